@@ -1,0 +1,22 @@
+// The work shared by both programs.
+#pragma once
+
+#include "platform/platform.hpp"
+#include "tables/translation_table.hpp"
+
+enum ExitStatus : unsigned char {
+    exit_translated = 0,
+    exit_file_failure = 1,
+    exit_usage = 2,
+};
+
+inline constexpr unsigned block_size = 4096;
+
+[[noreturn]] void run_program();
+
+// Translates the source into the destination and reports any failure itself.
+ExitStatus translate_file(const platform::FileNames& names, const TranslationTable& table);
+
+void translate_block(unsigned char* block, unsigned count, const TranslationTable& table);
+
+void close_if_open(platform::FileHandle handle);
