@@ -1,0 +1,128 @@
+"""Black-box cases for the built programs, shared by every platform's runner.
+
+Expected bytes come from the hex fixtures, which were checked against the
+character-set grids by hand; the programs' own tables are never consulted.
+A case names files relative to a scratch folder, with '/' between folders and
+in upper case 8.3 form so that a DOS runner can use the same names.
+"""
+
+from dataclasses import dataclass, field
+from pathlib import Path
+
+FIXTURES = Path(__file__).resolve().parent.parent / "fixtures"
+DIRECTORY = object()  # a `before` entry that is a folder, not a file
+
+
+def load_table(name):
+    table = bytes.fromhex(FIXTURES.joinpath(name + ".hex").read_text())
+    assert len(table) == 256, name
+    return table
+
+
+TABLES = {"alttopc": load_table("alt_to_pc"), "pctoalt": load_table("pc_to_alt")}
+PROGRAMS = tuple(TABLES)
+
+
+def translate(program, data):
+    return data.translate(TABLES[program])
+
+
+def usage(program):
+    return (b"Invalid syntax - \r\n" + program.upper().encode()
+            + b" <source file> <destination file>\r\n")
+
+
+SOURCE_CANNOT_BE_OPENED = b"Source file cannot be opened\r\n"
+DESTINATION_CANNOT_BE_OPENED = b"Destination file cannot be opened\r\n"
+READ_ERROR = b"Read error - translation terminated\r\n"
+WRITE_ERROR = b"Write error - translation terminated\r\n"
+SAME_FILE = b"Source and destination are the same file\r\n"
+
+TRANSLATED, FILE_FAILURE, USAGE = 0, 1, 2
+
+
+@dataclass
+class Case:
+    name: str
+    program: str
+    args: list
+    before: dict = field(default_factory=dict)  # file name -> bytes or DIRECTORY
+    output: bytes = b""
+    status: int = TRANSLATED
+    after: dict = field(default_factory=dict)  # file name -> bytes, or None: absent
+
+
+def sample(size, seed=0):
+    """Every byte value, in an order that differs from block to block."""
+    return bytes((i * 131 + (i >> 12) + seed) & 0xFF for i in range(size))
+
+
+SIZES = (0, 1, 4095, 4096, 4097, 3 * 4096 + 5)
+OLD = b"old contents, longer than what replaces them\r\n" * 200
+
+
+def translation_cases():
+    for program in PROGRAMS:
+        every_byte = bytes(range(256))
+        yield Case(f"{program} every byte value", program, ["SOURCE.BIN", "DEST.BIN"],
+                   {"SOURCE.BIN": every_byte}, after={"DEST.BIN": TABLES[program]})
+        for size in SIZES:
+            data = sample(size, seed=size)
+            yield Case(f"{program} {size} bytes", program, ["SOURCE.BIN", "DEST.BIN"],
+                       {"SOURCE.BIN": data}, after={"DEST.BIN": translate(program, data),
+                                                    "SOURCE.BIN": data})
+
+
+def command_line_cases():
+    for program in PROGRAMS:
+        yield Case(f"{program} no arguments", program, [], output=usage(program), status=USAGE)
+        yield Case(f"{program} one argument", program, ["DEST.BIN"], output=usage(program),
+                   status=USAGE, after={"DEST.BIN": None})
+    data = sample(300)
+    yield Case("words after the second are ignored", "alttopc",
+               ["SOURCE.BIN", "DEST.BIN", "OTHER.BIN"], {"SOURCE.BIN": data},
+               after={"DEST.BIN": translate("alttopc", data), "OTHER.BIN": None})
+
+
+def failure_cases():
+    data = sample(5000)
+    yield Case("missing source keeps an existing destination", "alttopc",
+               ["MISSING.BIN", "DEST.BIN"], {"DEST.BIN": OLD},
+               output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE, after={"DEST.BIN": OLD})
+    yield Case("missing source creates no destination", "pctoalt", ["MISSING.BIN", "DEST.BIN"],
+               output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE, after={"DEST.BIN": None})
+    yield Case("folder as destination", "alttopc", ["SOURCE.BIN", "FOLDER"],
+               {"SOURCE.BIN": data, "FOLDER": DIRECTORY},
+               output=DESTINATION_CANNOT_BE_OPENED, status=FILE_FAILURE)
+    yield Case("destination in a missing folder", "alttopc", ["SOURCE.BIN", "NOWHERE/DEST.BIN"],
+               {"SOURCE.BIN": data}, output=DESTINATION_CANNOT_BE_OPENED, status=FILE_FAILURE)
+    yield Case("existing destination is overwritten", "pctoalt", ["SOURCE.BIN", "DEST.BIN"],
+               {"SOURCE.BIN": data, "DEST.BIN": OLD}, after={"DEST.BIN": translate("pctoalt", data)})
+    yield Case("same name twice is refused", "alttopc", ["SOURCE.BIN", "SOURCE.BIN"],
+               {"SOURCE.BIN": data}, output=SAME_FILE, status=FILE_FAILURE,
+               after={"SOURCE.BIN": data})
+
+
+def shared_cases():
+    return [*translation_cases(), *command_line_cases(), *failure_cases()]
+
+
+def set_up(case, folder):
+    for name, content in case.before.items():
+        path = Path(folder, name)
+        if content is DIRECTORY:
+            path.mkdir()
+        else:
+            path.write_bytes(content)
+
+
+def check_after(test, case, folder, find=None):
+    """Checks the files a case expects; `find` maps a name to its path."""
+    find = find or (lambda name: Path(folder, name))
+    for name, expected in case.after.items():
+        path = find(name)
+        if expected is None:
+            test.assertFalse(path.exists(), f"{name} should not exist")
+        else:
+            test.assertTrue(path.is_file(), f"{name} should exist")
+            test.assertEqual(path.read_bytes(), expected, name)

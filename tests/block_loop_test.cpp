@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tables/alt_to_pc.hpp"
+#include "tests/fake_platform.hpp"
+#include "translator/translator.hpp"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::vector<unsigned char> bytes_counting_up(std::size_t size)
+{
+    std::vector<unsigned char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7);
+    return bytes;
+}
+
+std::vector<unsigned char> translated(std::vector<unsigned char> bytes)
+{
+    for (unsigned char& byte : bytes)
+        byte = alt_to_pc_table[byte];
+    return bytes;
+}
+
+class BlockLoop : public testing::Test {
+protected:
+    void SetUp() override { fake = FakeSystem{}; }
+
+    ExitStatus translate()
+    {
+        return translate_file({"SOURCE", "DEST"}, alt_to_pc_table);
+    }
+};
+
+TEST_F(BlockLoop, WholeBlocksEndWithAnEmptyReadAndWrite)
+{
+    fake.source = bytes_counting_up(2 * 4096);
+    EXPECT_EQ(translate(), exit_translated);
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "write 6 4096", "read 5", "write 6 4096",
+                                 "read 5", "write 6 0", "close 5", "close 6"}));
+    EXPECT_EQ(fake.destination, translated(fake.source));
+    EXPECT_EQ(fake.printed, "");
+}
+
+TEST_F(BlockLoop, ReadFailureInTheSecondBlockKeepsTheFirst)
+{
+    fake.source = bytes_counting_up(4096 + 100);
+    fake.failing_read = 2;
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Read error - translation terminated\r\n");
+    EXPECT_EQ(fake.destination, translated(bytes_counting_up(4096)));
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "write 6 4096", "read 5", "close 5",
+                                 "close 6"}));
+}
+
+TEST_F(BlockLoop, WriteFailureStopsAndClosesBoth)
+{
+    fake.source = bytes_counting_up(3 * 4096);
+    fake.failing_write = 2;
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
+    EXPECT_EQ(fake.destination, translated(bytes_counting_up(4096)));
+    EXPECT_EQ(fake.calls.back(), "close 6");
+    EXPECT_EQ(fake.calls.end()[-2], "close 5");
+}
+
+// A write that comes up short without failing is a full disk: the destination
+// is not the whole translation, and the run must not pass for a good one.
+TEST_F(BlockLoop, ShortWriteIsAWriteError)
+{
+    for (unsigned short_count : {0u, 1u, 4095u}) {
+        fake = FakeSystem{};
+        fake.source = bytes_counting_up(2 * 4096);
+        fake.short_write = 1;
+        fake.short_write_count = short_count;
+        EXPECT_EQ(translate(), exit_file_failure) << short_count;
+        EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
+        EXPECT_EQ(fake.destination, translated(bytes_counting_up(short_count)));
+        EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "write 6 4096", "close 5", "close 6"}));
+    }
+}
+
+TEST_F(BlockLoop, ShortWriteOfAShortBlockIsAWriteError)
+{
+    fake.source = bytes_counting_up(100);
+    fake.short_write = 1;
+    fake.short_write_count = 99;
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
+}
+
+TEST_F(BlockLoop, SourceThatCannotBeOpenedTouchesNothing)
+{
+    fake.source_opens = false;
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Source file cannot be opened\r\n");
+    EXPECT_EQ(fake.calls, (Calls{"open"}));
+}
+
+TEST_F(BlockLoop, DestinationThatCannotBeCreatedClosesTheSource)
+{
+    fake.destination_creates = false;
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Destination file cannot be opened\r\n");
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "close 5"}));
+}
+
+TEST_F(BlockLoop, SameFileIsRefusedBeforeAnythingIsCreated)
+{
+    fake.names_same_file = true;
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Source and destination are the same file\r\n");
+    EXPECT_EQ(fake.calls, (Calls{"open", "close 5"}));
+}
+
+TEST(TranslateBlock, EveryByteGoesThroughTheTable)
+{
+    std::vector<unsigned char> block(256);
+    for (unsigned i = 0; i < 256; ++i)
+        block[i] = static_cast<unsigned char>(i);
+    const std::vector<unsigned char> expected = translated(block);
+    translate_block(block.data(), 256, alt_to_pc_table);
+    EXPECT_EQ(block, expected);
+}
+
+} // namespace

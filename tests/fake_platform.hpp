@@ -1,0 +1,33 @@
+// A platform held in memory, for the failures that real files cannot be made
+// to show on demand: a read that fails in the middle, a write that fails or
+// comes up short.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+struct FakeSystem {
+    // What the fake holds and how it is to fail; a call number counts the
+    // reads (or writes) from 1.
+    std::vector<unsigned char> source;
+    bool source_opens = true;
+    bool destination_creates = true;
+    bool names_same_file = false;
+    int failing_read = 0;
+    int failing_write = 0;
+    int short_write = 0;
+    unsigned short_write_count = 0;
+
+    // What the translator did.
+    std::vector<unsigned char> destination;
+    std::string printed;
+    std::vector<std::string> calls;
+};
+
+// Reset before each test.
+extern FakeSystem fake;
+
+inline constexpr platform::FileHandle fake_source_handle = 5;
+inline constexpr platform::FileHandle fake_destination_handle = 6;
