@@ -143,6 +143,15 @@ class Names(HostTest):
         self.assertEqual(destination.read_bytes(), translate("alttopc", data))
 
 
+class Example(HostTest):
+    def test_shipped_sample_translates_as_shipped(self):
+        examples = Path(__file__).resolve().parents[2] / "examples"
+        self.assert_run(self.run_program("alttopc", str(examples / "menu.alt"), "menu.pc"),
+                        TRANSLATED)
+        self.assertEqual((self.folder / "menu.pc").read_bytes(),
+                         (examples / "menu.pc").read_bytes())
+
+
 class StartUp(HostTest):
     def test_closed_standard_output_is_not_taken_for_the_destination(self):
         (self.folder / "folder").mkdir()
