@@ -33,12 +33,6 @@ ExitStatus copy_blocks(FileHandle source, FileHandle destination, const Translat
 
 } // namespace
 
-void translate_block(unsigned char* block, unsigned count, const TranslationTable& table)
-{
-    for (unsigned i = 0; i < count; ++i)
-        block[i] = table[block[i]];
-}
-
 void close_if_open(FileHandle handle)
 {
     if (handle != platform::no_file)

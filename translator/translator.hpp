@@ -17,6 +17,8 @@ inline constexpr unsigned block_size = 4096;
 // Translates the source into the destination and reports any failure itself.
 ExitStatus translate_file(const platform::FileNames& names, const TranslationTable& table);
 
+// Replaces each byte of the block by its table entry, in place. The plain loop
+// serves every platform that brings no faster one of its own.
 void translate_block(unsigned char* block, unsigned count, const TranslationTable& table);
 
 void close_if_open(platform::FileHandle handle);

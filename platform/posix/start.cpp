@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include "platform/posix/kernels.hpp"
 #include "translator/translator.hpp"
 
 namespace {
@@ -35,6 +36,7 @@ bool platform::find_file_names(FileNames& names)
 int main(int argc, char** argv)
 {
     keep_standard_descriptors_open();
+    choose_translation_kernel();
     argument_count = argc;
     arguments = argv;
     run_program();
