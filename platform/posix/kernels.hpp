@@ -21,18 +21,27 @@ inline bool runs_everywhere()
     return true;
 }
 
-// Eight bytes at a time: one load and one store for eight lookups.
+// Four bytes looked up and put back together in a register, so that four
+// lookups cost one load and one store of the block.
+inline unsigned translate_word(unsigned word, const TranslationTable& table)
+{
+    return static_cast<unsigned>(table[static_cast<unsigned char>(word)]) |
+           static_cast<unsigned>(table[static_cast<unsigned char>(word >> 8)]) << 8 |
+           static_cast<unsigned>(table[static_cast<unsigned char>(word >> 16)]) << 16 |
+           static_cast<unsigned>(table[static_cast<unsigned char>(word >> 24)]) << 24;
+}
+
+// Sixteen bytes a round, as four words.
 inline void translate_scalar(unsigned char* block, unsigned count, const TranslationTable& table)
 {
+    static_assert(sizeof(unsigned) == 4);
     unsigned i = 0;
-    for (; i + 8 <= count; i += 8) {
-        unsigned long long in;
-        __builtin_memcpy(&in, block + i, 8);
-        unsigned long long out = 0;
-        for (unsigned shift = 0; shift < 64; shift += 8)
-            out |= static_cast<unsigned long long>(table[static_cast<unsigned char>(in >> shift)])
-                   << shift;
-        __builtin_memcpy(block + i, &out, 8);
+    for (; i + 16 <= count; i += 16) {
+        unsigned words[4];
+        __builtin_memcpy(words, block + i, 16);
+        for (unsigned& word : words)
+            word = translate_word(word, table);
+        __builtin_memcpy(block + i, words, 16);
     }
     for (; i < count; ++i)
         block[i] = table[block[i]];

@@ -12,31 +12,34 @@ struct Rows {
     __m256i row[16];
 };
 
-// Looks up eight rows and picks, for each byte, the row that bits 4 to 6 name:
-// a blend takes its second operand where the top bit of the mask byte is set,
-// and shifting the bytes left by 3, 2 and 1 brings bits 4, 5 and 6 there. A
-// shuffle gives 0 for an index with bit 7 set.
-AVX2 __m256i lookup_in_eight_rows(const __m256i* row, __m256i index)
-{
-    const __m256i bit4 = _mm256_slli_epi16(index, 3);
-    const __m256i bit5 = _mm256_slli_epi16(index, 2);
-    const __m256i bit6 = _mm256_slli_epi16(index, 1);
-    __m256i pair[4];
-    for (int i = 0; i < 4; ++i)
-        pair[i] = _mm256_blendv_epi8(_mm256_shuffle_epi8(row[2 * i], index),
-                                     _mm256_shuffle_epi8(row[2 * i + 1], index), bit4);
-    const __m256i low = _mm256_blendv_epi8(pair[0], pair[1], bit5);
-    const __m256i high = _mm256_blendv_epi8(pair[2], pair[3], bit5);
-    return _mm256_blendv_epi8(low, high, bit6);
-}
-
-// Bytes below 80h find their entry in rows 0-7; the rest, with bit 7 flipped,
-// in rows 8-15. Each half gives 0 for the other's bytes, so OR joins them.
+// A shuffle looks up the low four bits of each byte in one row, and gives 0
+// where the index has bit 7 set. Rows 2j and 2j+1 differ in bit 4 alone: with
+// bit 4 copied into bit 7 of the index for the one and its inverse for the
+// other, one of the two gives 0 and OR joins them. Of the eight pairs that
+// leaves, bits 5, 6 and 7 choose by blends, which take their second operand
+// where the top bit of the mask byte is set: the byte shifted left by 2, 1 and
+// 0 brings those bits there.
 AVX2 __m256i lookup(const Rows& rows, __m256i bytes)
 {
-    const __m256i flipped = _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80)));
-    return _mm256_or_si256(lookup_in_eight_rows(rows.row, bytes),
-                           lookup_in_eight_rows(rows.row + 8, flipped));
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i bit4_on_top = _mm256_and_si256(_mm256_slli_epi16(bytes, 3), top);
+    const __m256i even = _mm256_or_si256(_mm256_andnot_si256(top, bytes), bit4_on_top);
+    const __m256i odd = _mm256_xor_si256(even, top);
+
+    __m256i pair[8];
+    for (int j = 0; j < 8; ++j)
+        pair[j] = _mm256_or_si256(_mm256_shuffle_epi8(rows.row[2 * j], even),
+                                  _mm256_shuffle_epi8(rows.row[2 * j + 1], odd));
+
+    const __m256i bit5 = _mm256_slli_epi16(bytes, 2);
+    __m256i quad[4];
+    for (int k = 0; k < 4; ++k)
+        quad[k] = _mm256_blendv_epi8(pair[2 * k], pair[2 * k + 1], bit5);
+
+    const __m256i bit6 = _mm256_slli_epi16(bytes, 1);
+    const __m256i low = _mm256_blendv_epi8(quad[0], quad[1], bit6);
+    const __m256i high = _mm256_blendv_epi8(quad[2], quad[3], bit6);
+    return _mm256_blendv_epi8(low, high, bytes);
 }
 
 __attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsigned count,
@@ -47,6 +50,13 @@ __attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsign
         rows.row[i] = _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.entry + 16 * i)));
     unsigned i = 0;
+    for (; i + 64 <= count; i += 64) {
+        __m256i* at = reinterpret_cast<__m256i*>(block + i);
+        const __m256i first = lookup(rows, _mm256_loadu_si256(at));
+        const __m256i second = lookup(rows, _mm256_loadu_si256(at + 1));
+        _mm256_storeu_si256(at, first);
+        _mm256_storeu_si256(at + 1, second);
+    }
     for (; i + 32 <= count; i += 32) {
         __m256i* at = reinterpret_cast<__m256i*>(block + i);
         _mm256_storeu_si256(at, lookup(rows, _mm256_loadu_si256(at)));

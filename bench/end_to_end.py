@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""End-to-end timings of the built programs beside plain copies.
+
+    python3 bench/end_to_end.py [BUILD_DIR] [--quick]
+
+Files live in /dev/shm, so the disk plays no part. Each command is started
+with posix_spawn and timed to its exit; peak memory comes from a separate run
+under /usr/bin/time, since a child started from this process would inherit
+its high-water mark.
+  1. 256 MiB: alttopc, alttopc with the scalar kernel, dd bs=4096, tr with the
+     same table, and cat, interleaved, 7 rounds after a warm-up: medians, ratios.
+  2. 1 KiB: 300 runs of alttopc and of cp, interleaved: medians, peak memory.
+  3. 1 MiB to 1 GiB: alttopc's time per MiB and peak memory, which stay flat.
+"""
+
+import os
+import platform
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+MIB = 1024 * 1024
+
+
+def run(argv, stdin=None, stdout=None):
+    """Seconds of one run of argv."""
+    actions = []
+    if stdin:
+        actions.append((os.POSIX_SPAWN_OPEN, 0, str(stdin), os.O_RDONLY, 0))
+    if stdout:
+        actions.append((os.POSIX_SPAWN_OPEN, 1, str(stdout),
+                        os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644))
+    start = time.perf_counter()
+    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
+    _, status = os.waitpid(pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(argv)}")
+    return elapsed
+
+
+def peak_kib(argv, scratch):
+    """Peak resident KiB of one run of argv."""
+    report = Path(scratch, "peak")
+    run(["/usr/bin/time", "-f", "%M", "-o", str(report), *argv])
+    return int(report.read_text().split()[-1])
+
+
+def table_sets():
+    table = bytes.fromhex((ROOT / "tests/fixtures/alt_to_pc.hex").read_text())
+    octal = lambda values: "".join(f"\\{v:03o}" for v in values)
+    return octal(range(256)), octal(table)
+
+
+def write_random(path, size):
+    with open(path, "wb") as out:
+        for _ in range(size // MIB):
+            out.write(os.urandom(MIB))
+        out.write(os.urandom(size % MIB))
+
+
+def interleaved(contenders, rounds):
+    for command in contenders.values():
+        command()  # warm-up
+    times = {name: [] for name in contenders}
+    for _ in range(rounds):
+        for name, command in contenders.items():
+            times[name].append(command())
+    return {name: statistics.median(t) for name, t in times.items()}
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    quick = "--quick" in sys.argv
+    build = Path(args[0] if args else ROOT / "build").resolve()
+    alttopc, scalar = str(build / "alttopc"), str(build / "bench/alttopc-scalar")
+    print(f"machine: {os.cpu_count()} cores, {platform.machine()}, "
+          f"{next((l.split(':')[1].strip() for l in open('/proc/cpuinfo') if 'model name' in l), '?')}")
+
+    with tempfile.TemporaryDirectory(dir="/dev/shm") as scratch:
+        work = Path(scratch)
+        source, out = work / "source", work / "out"
+        size = (16 if quick else 256) * MIB
+        write_random(source, size)
+        set1, set2 = table_sets()
+        contenders = {
+            "alttopc": lambda: run([alttopc, str(source), str(out)]),
+            "scalar": lambda: run([scalar, str(source), str(out)]),
+            "dd": lambda: run(["dd", f"if={source}", f"of={out}", "bs=4096", "status=none"]),
+            "tr": lambda: run(["tr", set1, set2], stdin=source, stdout=out),
+            "cat": lambda: run(["cat", str(source)], stdout=out),
+        }
+        run(["tr", set1, set2], stdin=source, stdout=work / "expected")
+        run([alttopc, str(source), str(out)])
+        assert out.read_bytes() == (work / "expected").read_bytes(), "alttopc and tr disagree"
+
+        print(f"== 1: {size // MIB} MiB, 7 rounds after a warm-up, medians")
+        medians = interleaved(contenders, 7)
+        for name, seconds in medians.items():
+            print(f"{name:8} {seconds:8.4f} s  {size / seconds / 1e6:8.0f} MB/s")
+        print(f"alttopc / dd  {medians['alttopc'] / medians['dd']:.3f}  (target: at most 1.15)")
+        print(f"alttopc / tr  {medians['alttopc'] / medians['tr']:.3f}  (target: at most 0.85)")
+        print(f"scalar  / dd  {medians['scalar'] / medians['dd']:.3f}  (target: at most 1.35)")
+
+        print("== 2: 1 KiB, 300 runs each, interleaved, medians")
+        small = work / "small"
+        write_random(small, 1024)
+        commands = {"alttopc": [alttopc, str(small), str(work / "small.out")],
+                    "cp": ["cp", str(small), str(work / "small.out")]}
+        medians = interleaved({name: (lambda c=c: run(c)) for name, c in commands.items()}, 300)
+        for name, command in commands.items():
+            print(f"{name:8} {medians[name] * 1e6:8.0f} us   peak {peak_kib(command, work)} KiB")
+
+        print("== 3: growth with size, 3 rounds each, medians")
+        sizes = [1, 16, 64] if quick else [1, 16, 64, 256, 1024]
+        for mib in sizes:
+            write_random(source, mib * MIB)
+            command = [alttopc, str(source), str(out)]
+            seconds = interleaved({"alttopc": lambda: run(command)}, 3)["alttopc"]
+            print(f"{mib:5} MiB  {seconds:8.4f} s  {seconds / mib * 1e3:7.3f} ms/MiB"
+                  f"  peak {peak_kib(command, work)} KiB")
+            source.unlink()
+
+
+if __name__ == "__main__":
+    main()
