@@ -52,7 +52,7 @@ std::vector<TranslationKernel> kernels_to_test()
 
 TEST(Kernels, AgreeWithOneLookupPerByte)
 {
-    const unsigned lengths[] = {0, 1, 31, 32, 33, 255, 256, 4095, 4096};
+    const unsigned lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 4095, 4096};
     for (const TranslationKernel& kernel : kernels_to_test())
         for (const NamedTable& table : tables)
             for (unsigned offset = 0; offset < 32; ++offset)

@@ -31,17 +31,32 @@ inline unsigned translate_word(unsigned word, const TranslationTable& table)
            static_cast<unsigned>(table[static_cast<unsigned char>(word >> 24)]) << 24;
 }
 
-// Sixteen bytes a round, as four words.
+inline void translate_words(unsigned (&words)[4], const TranslationTable& table)
+{
+    for (unsigned& word : words)
+        word = translate_word(word, table);
+}
+
+// Sixteen bytes a round, as four words. Each round loads the next sixteen
+// before it stores its own, so that no load of the block waits behind a store
+// to it.
 inline void translate_scalar(unsigned char* block, unsigned count, const TranslationTable& table)
 {
     static_assert(sizeof(unsigned) == 4);
     unsigned i = 0;
-    for (; i + 16 <= count; i += 16) {
+    if (count >= 16) {
         unsigned words[4];
-        __builtin_memcpy(words, block + i, 16);
-        for (unsigned& word : words)
-            word = translate_word(word, table);
+        __builtin_memcpy(words, block, 16);
+        for (; i + 32 <= count; i += 16) {
+            unsigned next[4];
+            __builtin_memcpy(next, block + i + 16, 16);
+            translate_words(words, table);
+            __builtin_memcpy(block + i, words, 16);
+            __builtin_memcpy(words, next, 16);
+        }
+        translate_words(words, table);
         __builtin_memcpy(block + i, words, 16);
+        i += 16;
     }
     for (; i < count; ++i)
         block[i] = table[block[i]];
