@@ -9,11 +9,14 @@ namespace {
 
 int reads;
 int writes;
+int service_calls;
 std::size_t source_offset;
 
-void log(const std::string& call)
+// Logs the call; true when it is the one chosen to fail.
+bool log(const std::string& call)
 {
     fake.calls.push_back(call);
+    return ++service_calls == fake.failing_call;
 }
 
 } // namespace
@@ -30,10 +33,9 @@ void platform::print_string(const char* text)
 
 bool platform::open_file(const char*, FileHandle& handle)
 {
-    log("open");
-    reads = writes = 0;
+    reads = writes = service_calls = 0;
     source_offset = 0;
-    if (!fake.source_opens)
+    if (log("open") || !fake.source_opens)
         return false;
     handle = fake_source_handle;
     return true;
@@ -41,8 +43,7 @@ bool platform::open_file(const char*, FileHandle& handle)
 
 bool platform::create_file(const char*, FileHandle& handle)
 {
-    log("create");
-    if (!fake.destination_creates)
+    if (log("create") || !fake.destination_creates)
         return false;
     fake.destination.clear();
     handle = fake_destination_handle;
@@ -52,8 +53,7 @@ bool platform::create_file(const char*, FileHandle& handle)
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
                          unsigned& count_read)
 {
-    log("read " + std::to_string(handle));
-    if (++reads == fake.failing_read)
+    if (log("read " + std::to_string(handle)) | (++reads == fake.failing_read))
         return false;
     count_read = static_cast<unsigned>(std::min<std::size_t>(count, fake.source.size() - source_offset));
     std::copy_n(fake.source.begin() + static_cast<long>(source_offset), count_read, buffer);
@@ -64,10 +64,14 @@ bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned coun
 bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsigned count,
                           unsigned& count_written)
 {
-    log("write " + std::to_string(handle) + " " + std::to_string(count));
-    if (++writes == fake.failing_write)
+    const bool chosen = log("write " + std::to_string(handle) + " " + std::to_string(count));
+    if ((chosen && !fake.short_instead) | (++writes == fake.failing_write))
         return false;
-    count_written = writes == fake.short_write ? std::min(count, fake.short_write_count) : count;
+    count_written = count;
+    if (writes == fake.short_write)
+        count_written = std::min(count, fake.short_write_count);
+    if (chosen)
+        count_written = count / 2;
     fake.destination.insert(fake.destination.end(), buffer, buffer + count_written);
     return true;
 }

@@ -19,6 +19,10 @@ struct FakeSystem {
     int failing_write = 0;
     int short_write = 0;
     unsigned short_write_count = 0;
+    // Or the N-th service call of any kind, counted from 1: it fails, or, for
+    // a write, writes only half its count (rounded down) when short_instead is set.
+    int failing_call = 0;
+    bool short_instead = false;
 
     // What the translator did.
     std::vector<unsigned char> destination;
