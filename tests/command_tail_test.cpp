@@ -34,6 +34,11 @@ const TailCase tail_cases[] = {
     {"bytes from 80h up are ordinary", " \x80\xff \xe9", true, "\x80\xff", "\xe9"},
 };
 
+void PrintTo(const TailCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class CommandTailCases : public testing::TestWithParam<TailCase> {};
 
 TEST_P(CommandTailCases, FindsTheFirstTwoWords)

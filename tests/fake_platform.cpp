@@ -21,18 +21,14 @@ bool log(const std::string& call)
 
 } // namespace
 
-bool platform::find_file_names(FileNames&)
-{
-    return false;
-}
-
 void platform::print_string(const char* text)
 {
     fake.printed.append(text, std::find(text, text + 200, '$'));
 }
 
-bool platform::open_file(const char*, FileHandle& handle)
+bool platform::open_file(const char* name, FileHandle& handle)
 {
+    fake.source_name = name;
     reads = writes = service_calls = 0;
     source_offset = 0;
     if (log("open") || !fake.source_opens)
@@ -41,8 +37,9 @@ bool platform::open_file(const char*, FileHandle& handle)
     return true;
 }
 
-bool platform::create_file(const char*, FileHandle& handle)
+bool platform::create_file(const char* name, FileHandle& handle)
 {
+    fake.destination_name = name;
     if (log("create") || !fake.destination_creates)
         return false;
     fake.destination.clear();
@@ -53,7 +50,9 @@ bool platform::create_file(const char*, FileHandle& handle)
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
                          unsigned& count_read)
 {
-    if (log("read " + std::to_string(handle)) | (++reads == fake.failing_read))
+    const bool chosen = log("read " + std::to_string(handle));
+    ++reads;
+    if (chosen || reads == fake.failing_read)
         return false;
     count_read = static_cast<unsigned>(std::min<std::size_t>(count, fake.source.size() - source_offset));
     std::copy_n(fake.source.begin() + static_cast<long>(source_offset), count_read, buffer);
@@ -65,7 +64,8 @@ bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsign
                           unsigned& count_written)
 {
     const bool chosen = log("write " + std::to_string(handle) + " " + std::to_string(count));
-    if ((chosen && !fake.short_instead) | (++writes == fake.failing_write))
+    ++writes;
+    if ((chosen && !fake.short_instead) || writes == fake.failing_write)
         return false;
     count_written = count;
     if (writes == fake.short_write)
@@ -88,5 +88,8 @@ bool platform::is_same_file(FileHandle, const char*, const char*)
 
 void platform::end_program(int status)
 {
+    fake.exit_status = status;
+    if (fake.on_end != nullptr)
+        std::longjmp(*fake.on_end, 1);
     std::exit(status);
 }

@@ -3,6 +3,7 @@
 // comes up short.
 #pragma once
 
+#include <csetjmp>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,13 @@ struct FakeSystem {
     int failing_call = 0;
     bool short_instead = false;
 
+    // Where the end of the program jumps to, if anywhere; else it exits.
+    std::jmp_buf* on_end = nullptr;
+
     // What the translator did.
+    std::string source_name;
+    std::string destination_name;
+    int exit_status = -1;
     std::vector<unsigned char> destination;
     std::string printed;
     std::vector<std::string> calls;

@@ -1,15 +1,12 @@
-// Program start on a POSIX host: the command line comes as arguments that the
-// shell has already split, so each one is taken whole as a name.
+// Program start on a POSIX host.
 #include <errno.h>
 #include <fcntl.h>
 
+#include "platform/posix/command_line.hpp"
 #include "platform/posix/kernels.hpp"
 #include "translator/translator.hpp"
 
 namespace {
-
-int argument_count;
-char** arguments;
 
 // With standard input, output or error closed at start, the next file opened
 // would take its number: messages would land in the destination, or the
@@ -24,20 +21,10 @@ void keep_standard_descriptors_open()
 
 } // namespace
 
-bool platform::find_file_names(FileNames& names)
-{
-    if (argument_count < 3)
-        return false;
-    names.source = arguments[1];
-    names.destination = arguments[2];
-    return true;
-}
-
 int main(int argc, char** argv)
 {
     keep_standard_descriptors_open();
+    keep_command_line(argc, argv);
     choose_translation_kernel();
-    argument_count = argc;
-    arguments = argv;
     run_program();
 }

@@ -160,6 +160,7 @@ class StartUp(HostTest):
         self.assertEqual(result.returncode, FILE_FAILURE)
         self.assertEqual((self.folder / "dest").read_bytes(), b"", "no message in the file")
 
+    @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
     def test_only_the_c_library_is_loaded(self):
         for name in ["alttopc", "pctoalt"]:
             dynamic = subprocess.run(["readelf", "-d", program(name)], capture_output=True,
