@@ -1,6 +1,7 @@
 """The host programs, run as a user runs them, on real files, pipes and devices."""
 
 import os
+import signal
 import subprocess
 import tempfile
 import threading
@@ -8,8 +9,9 @@ import time
 import unittest
 from pathlib import Path
 
-from cases import (DIRECTORY, FILE_FAILURE, READ_ERROR, SAME_FILE, SOURCE_CANNOT_BE_OPENED,
-                   TRANSLATED, WRITE_ERROR, check_after, sample, set_up, shared_cases, translate)
+from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, READ_ERROR, SAME_FILE,
+                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, WRITE_ERROR, check_after, sample, set_up,
+                   shared_cases, translate)
 
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", Path(__file__).resolve().parents[2] / "build"))
 
@@ -109,12 +111,11 @@ class SlowSources(HostTest):
     data = sample(80000)
 
     def test_slow_pipe_loses_nothing(self):
-        process = subprocess.Popen([program("pctoalt"), "/dev/stdin", "dest"], cwd=self.folder,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        feed_slowly(process.stdin, self.data)
-        stdout, stderr = process.stdout.read(), process.stderr.read()
-        process.wait(timeout=60)
+        with subprocess.Popen([program("pctoalt"), "/dev/stdin", "dest"], cwd=self.folder,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE) as process:
+            feed_slowly(process.stdin, self.data)
+            stdout, stderr = process.stdout.read(), process.stderr.read()
         self.assertEqual((process.returncode, stdout, stderr), (TRANSLATED, b"", b""))
         self.assertEqual((self.folder / "dest").read_bytes(), translate("pctoalt", self.data))
 
@@ -127,6 +128,78 @@ class SlowSources(HostTest):
         writer.join()
         self.assert_run(result, TRANSLATED)
         self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", self.data))
+
+
+class Signals(HostTest):
+    def test_stopped_and_continued_many_times_loses_nothing(self):
+        data = sample(200000)
+        fifo = self.folder / "fifo"
+        os.mkfifo(fifo)
+        process = subprocess.Popen([program("alttopc"), "fifo", "dest"], cwd=self.folder,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        writer = threading.Thread(target=lambda: feed_slowly(open(fifo, "wb"), data))
+        writer.start()
+        while writer.is_alive():
+            process.send_signal(signal.SIGSTOP)
+            time.sleep(0.002)
+            process.send_signal(signal.SIGCONT)
+            time.sleep(0.002)
+        writer.join()
+        stdout, stderr = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, stdout, stderr), (TRANSLATED, b"", b""))
+        self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", data))
+
+    def test_destination_pipe_closed_early_ends_the_run_by_sigpipe(self):
+        data = sample(1 << 22)
+        (self.folder / "source").write_bytes(data)
+        process = subprocess.Popen([program("alttopc"), "source", "/dev/stdout"], cwd=self.folder,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        received = process.stdout.read(10000)
+        process.stdout.close()
+        process.wait(timeout=60)
+        with process.stderr:
+            self.assertEqual(process.stderr.read(), b"")
+        self.assertEqual(process.returncode, -signal.SIGPIPE)
+        self.assertEqual(received, translate("alttopc", data[:10000]))
+
+
+def as_ordinary_user(argv):
+    """Root reads and writes everything; the permission cases need a user who cannot."""
+    if os.geteuid() != 0:
+        return argv
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", *argv]
+
+
+class Permissions(HostTest):
+    def run_as_user(self, *args):
+        self.folder.chmod(0o777)
+        result = subprocess.run(as_ordinary_user([program("alttopc"), *args]), cwd=self.folder,
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.stderr, b"")
+        return result
+
+    def test_unreadable_source(self):
+        source = self.folder / "source"
+        source.write_bytes(b"secret")
+        source.chmod(0o000)
+        self.assert_run(self.run_as_user("source", "dest"), FILE_FAILURE, SOURCE_CANNOT_BE_OPENED)
+        self.assertFalse((self.folder / "dest").exists())
+
+    def test_read_only_destination_keeps_its_contents(self):
+        (self.folder / "source").write_bytes(sample(100))
+        destination = self.folder / "dest"
+        destination.write_bytes(b"keep me")
+        destination.chmod(0o444)
+        self.assert_run(self.run_as_user("source", "dest"), FILE_FAILURE,
+                        DESTINATION_CANNOT_BE_OPENED)
+        self.assertEqual(destination.read_bytes(), b"keep me")
+
+    def test_destination_in_a_read_only_folder(self):
+        (self.folder / "source").write_bytes(sample(100))
+        (self.folder / "locked").mkdir(mode=0o555)
+        self.assert_run(self.run_as_user("source", "locked/dest"), FILE_FAILURE,
+                        DESTINATION_CANNOT_BE_OPENED)
+        self.assertFalse((self.folder / "locked" / "dest").exists())
 
 
 class Names(HostTest):
@@ -153,12 +226,21 @@ class Example(HostTest):
 
 
 class StartUp(HostTest):
-    def test_closed_standard_output_is_not_taken_for_the_destination(self):
+    def test_closed_standard_descriptors_are_not_taken_for_files(self):
         (self.folder / "folder").mkdir()
-        result = subprocess.run(["sh", "-c", 'exec "$0" "$@" <&- >&- 2>&-', program("alttopc"),
-                                 "folder", "dest"], cwd=self.folder, timeout=60)
-        self.assertEqual(result.returncode, FILE_FAILURE)
-        self.assertEqual((self.folder / "dest").read_bytes(), b"", "no message in the file")
+        data = sample(9000)
+        (self.folder / "source").write_bytes(data)
+        for closed in ["<&-", ">&-", "<&- >&- 2>&-"]:
+            with self.subTest(closed):
+                closing = ["sh", "-c", f'exec "$0" "$@" {closed}', program("alttopc")]
+                # A failure after the destination is created: its message must
+                # not land in the destination.
+                result = subprocess.run([*closing, "folder", "dest"], cwd=self.folder, timeout=60)
+                self.assertEqual(result.returncode, FILE_FAILURE)
+                self.assertEqual((self.folder / "dest").read_bytes(), b"")
+                result = subprocess.run([*closing, "source", "dest"], cwd=self.folder, timeout=60)
+                self.assertEqual(result.returncode, TRANSLATED)
+                self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", data))
 
     @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
     def test_only_the_c_library_is_loaded(self):
