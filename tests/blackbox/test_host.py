@@ -216,13 +216,15 @@ class Names(HostTest):
         self.assertEqual(destination.read_bytes(), translate("alttopc", data))
 
 
-class Example(HostTest):
-    def test_shipped_sample_translates_as_shipped(self):
+class Examples(HostTest):
+    def test_shipped_samples_translate_as_shipped(self):
         examples = Path(__file__).resolve().parents[2] / "examples"
-        self.assert_run(self.run_program("alttopc", str(examples / "menu.alt"), "menu.pc"),
-                        TRANSLATED)
-        self.assertEqual((self.folder / "menu.pc").read_bytes(),
-                         (examples / "menu.pc").read_bytes())
+        for name, source, expected in [("alttopc", "menu.alt", "menu.pc"),
+                                       ("pctoalt", "invoice.pc", "invoice.alt")]:
+            with self.subTest(source):
+                self.assert_run(self.run_program(name, str(examples / source), "out"), TRANSLATED)
+                self.assertEqual((self.folder / "out").read_bytes(),
+                                 (examples / expected).read_bytes())
 
 
 class StartUp(HostTest):

@@ -1,0 +1,7 @@
+# A Debian package installs under /usr; a tarball holds bin/, share/ and the
+# rest at its top, to be unpacked under any prefix.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+else()
+  set(CPACK_PACKAGING_INSTALL_PREFIX /)
+endif()
