@@ -27,6 +27,17 @@ bool open_with(unsigned function, const char* name, unsigned cx, platform::FileH
     return true;
 }
 
+// A read or a write: the count done comes back in AX.
+bool transfer(unsigned function, platform::FileHandle handle, const void* buffer, unsigned count,
+              unsigned& done)
+{
+    unsigned ax = function;
+    if (!dos(ax, static_cast<unsigned>(handle), count, buffer))
+        return false;
+    done = ax & 0xFFFF;
+    return true;
+}
+
 unsigned dos_major_version()
 {
     unsigned ax = 0x3000;
@@ -86,21 +97,13 @@ bool platform::create_file(const char* name, FileHandle& handle)
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
                          unsigned& count_read)
 {
-    unsigned ax = 0x3F00;
-    if (!dos(ax, static_cast<unsigned>(handle), count, buffer))
-        return false;
-    count_read = ax & 0xFFFF;
-    return true;
+    return transfer(0x3F00, handle, buffer, count, count_read);
 }
 
 bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsigned count,
                           unsigned& count_written)
 {
-    unsigned ax = 0x4000;
-    if (!dos(ax, static_cast<unsigned>(handle), count, buffer))
-        return false;
-    count_written = ax & 0xFFFF;
-    return true;
+    return transfer(0x4000, handle, buffer, count, count_written);
 }
 
 void platform::close_file(FileHandle handle)
