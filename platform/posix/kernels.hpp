@@ -37,27 +37,24 @@ inline void translate_words(unsigned (&words)[4], const TranslationTable& table)
         word = translate_word(word, table);
 }
 
-// Sixteen bytes a round, as four words. Each round loads the next sixteen
-// before it stores its own, so that no load of the block waits behind a store
-// to it.
+// Sixteen bytes, as four words, from each half of the block a round: the two
+// halves' loads and stores lie far apart, so that no load of the block waits
+// behind a store to it that the processor cannot yet tell apart from it.
 inline void translate_scalar(unsigned char* block, unsigned count, const TranslationTable& table)
 {
     static_assert(sizeof(unsigned) == 4);
-    unsigned i = 0;
-    if (count >= 16) {
-        unsigned words[4];
-        __builtin_memcpy(words, block, 16);
-        for (; i + 32 <= count; i += 16) {
-            unsigned next[4];
-            __builtin_memcpy(next, block + i + 16, 16);
-            translate_words(words, table);
-            __builtin_memcpy(block + i, words, 16);
-            __builtin_memcpy(words, next, 16);
-        }
-        translate_words(words, table);
-        __builtin_memcpy(block + i, words, 16);
-        i += 16;
+    const unsigned half = count / 32 * 16;
+    unsigned char* const second = block + half;
+    for (unsigned i = 0; i < half; i += 16) {
+        unsigned first_words[4];
+        unsigned second_words[4];
+        __builtin_memcpy(first_words, block + i, 16);
+        __builtin_memcpy(second_words, second + i, 16);
+        translate_words(first_words, table);
+        translate_words(second_words, table);
+        __builtin_memcpy(block + i, first_words, 16);
+        __builtin_memcpy(second + i, second_words, 16);
     }
-    for (; i < count; ++i)
+    for (unsigned i = 2 * half; i < count; ++i)
         block[i] = table[block[i]];
 }
