@@ -66,9 +66,12 @@ char upper_case(char c)
 
 bool same_name(const char* a, const char* b)
 {
-    while (*a != '\0' && upper_case(*a) == upper_case(*b))
-        ++a, ++b;
-    return upper_case(*a) == upper_case(*b);
+    for (;; ++a, ++b) {
+        if (upper_case(*a) != upper_case(*b))
+            return false;
+        if (*a == '\0')
+            return true;
+    }
 }
 
 } // namespace

@@ -16,5 +16,11 @@ _start:
     subl %edi, %ecx
     xorl %eax, %eax
     rep stosb
-    call _Z11run_programv
+    call start_program
 )");
+
+// Called from the assembly above only, which the compiler cannot see.
+extern "C" [[noreturn, gnu::used]] void start_program()
+{
+    run_program();
+}
