@@ -6,8 +6,9 @@ extern CommandTail psp_command_tail;
 
 namespace {
 
-// One INT 21h call with AX, BX, CX and DS:DX; AX holds the result after it.
-// False when DOS reports a failure through the carry flag.
+// One INT 21h call with AX, BX, CX and DS:DX; AX holds the result after it,
+// and the functions called through it keep every other register. False when
+// DOS reports a failure through the carry flag.
 bool dos(unsigned& ax, unsigned bx, unsigned cx, const void* dx)
 {
     bool failed;
@@ -38,10 +39,11 @@ bool transfer(unsigned function, platform::FileHandle handle, const void* buffer
     return true;
 }
 
+// Function 30h also returns in BX and CX.
 unsigned dos_major_version()
 {
     unsigned ax = 0x3000;
-    dos(ax, 0, 0, nullptr);
+    asm volatile("int $0x21" : "+a"(ax) : : "ebx", "ecx");
     return ax & 0xFF;
 }
 
@@ -53,8 +55,8 @@ bool canonicalise(const char* name, char* canonical)
     bool failed;
     unsigned ax = 0x6000;
     asm volatile("int $0x21"
-                 : "=@ccc"(failed), "+a"(ax)
-                 : "S"(name), "D"(canonical)
+                 : "=@ccc"(failed), "+a"(ax), "+S"(name), "+D"(canonical)
+                 :
                  : "memory");
     return !failed;
 }
