@@ -6,8 +6,8 @@ namespace {
 
 #define AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// The table as 16 rows of 16 bytes, each in both halves of a register: a
-// shuffle looks up the low four bits of every byte in one row at once.
+// The table as 16 rows of 16 bytes, each in both 128-bit halves of a register,
+// since a shuffle looks up within each half.
 struct Rows {
     __m256i row[16];
 };
