@@ -9,17 +9,8 @@
 
 #include "platform/posix/command_line.hpp"
 #include "tests/fake_platform.hpp"
+#include "tests/fuzz/require.hpp"
 #include "translator/translator.hpp"
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

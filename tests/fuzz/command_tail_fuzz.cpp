@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/require.hpp"
 #include "translator/command_tail.hpp"
 
 namespace {
@@ -27,12 +28,6 @@ std::vector<std::string> reference_words(const std::string& tail)
         }
     }
     return words;
-}
-
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
 }
 
 } // namespace
