@@ -1,7 +1,8 @@
 """Black-box cases for the built programs, shared by every platform's runner.
 
-Expected bytes come from the hex fixtures, which were checked against the
-character-set grids by hand; the programs' own tables are never consulted.
+Expected bytes come from the hex fixtures, which were taken from the
+character-set grids, not from the programs' own tables; those are never
+consulted here.
 A case names files relative to a scratch folder, with '/' between folders and
 in upper case 8.3 form so that a DOS runner can use the same names.
 """
