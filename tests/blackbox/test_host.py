@@ -1,6 +1,7 @@
 """The host programs, run as a user runs them, on real files, pipes and devices."""
 
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -172,8 +173,11 @@ def as_ordinary_user(argv):
 
 class Permissions(HostTest):
     def run_as_user(self, *args):
+        # A copy of the program, as the build folder may be closed to that user.
         self.folder.chmod(0o777)
-        result = subprocess.run(as_ordinary_user([program("alttopc"), *args]), cwd=self.folder,
+        copy = self.folder / "alttopc"
+        shutil.copy(program("alttopc"), copy)
+        result = subprocess.run(as_ordinary_user([str(copy), *args]), cwd=self.folder,
                                 capture_output=True, timeout=60)
         self.assertEqual(result.stderr, b"")
         return result
