@@ -19,10 +19,11 @@ bool dos(unsigned& ax, unsigned bx, unsigned cx, const void* dx)
     return !failed;
 }
 
-bool open_with(unsigned function, const char* name, unsigned cx, platform::FileHandle& handle)
+// Open (AL = 0, for reading) and create (CX = 0, no attribute bits) alike.
+bool open_with(unsigned function, const char* name, platform::FileHandle& handle)
 {
     unsigned ax = function;
-    if (!dos(ax, 0, cx, name))
+    if (!dos(ax, 0, 0, name))
         return false;
     handle = static_cast<platform::FileHandle>(ax & 0xFFFF);
     return true;
@@ -91,12 +92,12 @@ void platform::print_string(const char* text)
 
 bool platform::open_file(const char* name, FileHandle& handle)
 {
-    return open_with(0x3D00, name, 0, handle);
+    return open_with(0x3D00, name, handle);
 }
 
 bool platform::create_file(const char* name, FileHandle& handle)
 {
-    return open_with(0x3C00, name, 0, handle);
+    return open_with(0x3C00, name, handle);
 }
 
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
