@@ -1,18 +1,12 @@
 // Each translation kernel on one 4096-byte block that stays in L1, beside the
-// plain loop of one lookup per byte.
+// plain loop of one lookup per byte that the DOS programs use.
 #include <benchmark/benchmark.h>
-
 
 #include "platform/posix/kernels.hpp"
 #include "tables/alt_to_pc.hpp"
+#include "translator/translator.hpp"
 
 namespace {
-
-void plain_loop(unsigned char* block, unsigned count, const TranslationTable& table)
-{
-    for (unsigned i = 0; i < count; ++i)
-        block[i] = table[block[i]];
-}
 
 // Static, as the programs' own block buffer is.
 unsigned char block[4096];
@@ -28,7 +22,7 @@ void translate_one_block(benchmark::State& state, const TranslationKernel* kerne
     state.SetBytesProcessed(static_cast<long>(state.iterations() * sizeof block));
 }
 
-const TranslationKernel plain = {"plain loop", runs_everywhere, plain_loop};
+const TranslationKernel plain = {"plain loop", runs_everywhere, translate_block};
 
 } // namespace
 
