@@ -44,16 +44,75 @@ bool write_fully(int descriptor, const unsigned char* buffer, unsigned count,
     return true;
 }
 
+// The names that stand for a standard stream already open. The stream is
+// used as it is, never opened again: a reopen would empty a file that the
+// shell opened for appending (`>> log`) and would start a source read part-way
+// over from its beginning. -1 for every other name.
+int standard_stream(const char* name, bool for_writing)
+{
+    struct Alias {
+        const char* name;
+        int descriptor;
+        bool for_writing;
+    };
+    static constexpr Alias aliases[] = {
+        {"/dev/stdin", STDIN_FILENO, false},   {"/dev/fd/0", STDIN_FILENO, false},
+        {"/dev/stdout", STDOUT_FILENO, true},  {"/dev/fd/1", STDOUT_FILENO, true},
+        {"/dev/stderr", STDERR_FILENO, true},  {"/dev/fd/2", STDERR_FILENO, true},
+    };
+    for (const Alias& alias : aliases)
+        if (alias.for_writing == for_writing && __builtin_strcmp(name, alias.name) == 0)
+            return alias.descriptor;
+    return -1;
+}
+
+// A copy of the standard stream shares its offset and its append mode, and
+// closing it leaves the stream open.
 bool open_descriptor(const char* name, int flags, platform::FileHandle& handle)
 {
+    const int stream = standard_stream(name, flags != O_RDONLY);
     int descriptor;
     do
-        descriptor = open(name, flags | O_CLOEXEC, 0666);
+        descriptor = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)
+                                 : open(name, flags | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return false;
     handle = descriptor;
     return true;
+}
+
+// What a name reaches: the standard stream it stands for, or the file it names.
+bool identify(const char* name, bool for_writing, struct stat& identity)
+{
+    const int stream = standard_stream(name, for_writing);
+    return stream >= 0 ? fstat(stream, &identity) == 0 : stat(name, &identity) == 0;
+}
+
+bool is_same(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A message must never land in the files of the run: when standard output is
+// the destination, or reaches the source or the destination by another way
+// (`>> source`, `1<> destination`), messages go to standard error. Terminals
+// and other character devices only show or discard what they get.
+int message_stream()
+{
+    platform::FileNames names;
+    if (!platform::find_file_names(names))
+        return STDOUT_FILENO;
+    if (standard_stream(names.destination, true) == STDOUT_FILENO)
+        return STDERR_FILENO;
+    struct stat output;
+    struct stat file;
+    if (fstat(STDOUT_FILENO, &output) != 0 || S_ISCHR(output.st_mode))
+        return STDOUT_FILENO;
+    if ((identify(names.source, false, file) && is_same(file, output)) ||
+        (identify(names.destination, true, file) && is_same(file, output)))
+        return STDERR_FILENO;
+    return STDOUT_FILENO;
 }
 
 } // namespace
@@ -64,12 +123,20 @@ void platform::print_string(const char* text)
     while (text[length] != '$')
         ++length;
     unsigned written;
-    write_fully(STDOUT_FILENO, reinterpret_cast<const unsigned char*>(text), length, written);
+    write_fully(message_stream(), reinterpret_cast<const unsigned char*>(text), length, written);
 }
 
+// A folder opens for reading on Linux and fails only at the first read, after
+// the destination has been emptied: it is refused here, as DOS refuses it.
 bool platform::open_file(const char* name, FileHandle& handle)
 {
-    return open_descriptor(name, O_RDONLY, handle);
+    if (!open_descriptor(name, O_RDONLY, handle))
+        return false;
+    struct stat opened;
+    if (fstat(handle, &opened) == 0 && !S_ISDIR(opened.st_mode))
+        return true;
+    close(handle);
+    return false;
 }
 
 bool platform::create_file(const char* name, FileHandle& handle)
@@ -102,8 +169,7 @@ bool platform::is_same_file(FileHandle source, const char*, const char* destinat
     struct stat opened;
     struct stat named;
     return fstat(source, &opened) == 0 && S_ISREG(opened.st_mode) &&
-           stat(destination_name, &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+           identify(destination_name, true, named) && is_same(opened, named);
 }
 
 void platform::end_program(int status)

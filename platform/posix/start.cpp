@@ -1,6 +1,7 @@
 // Program start on a POSIX host.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 
 #include "platform/posix/command_line.hpp"
 #include "platform/posix/kernels.hpp"
@@ -24,6 +25,9 @@ void keep_standard_descriptors_open()
 int main(int argc, char** argv)
 {
     keep_standard_descriptors_open();
+    // Past a file-size limit, a write fails as on a full disk, with its
+    // message, in place of a silent death.
+    signal(SIGXFSZ, SIG_IGN);
     keep_command_line(argc, argv);
     choose_translation_kernel();
     run_program();

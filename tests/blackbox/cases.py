@@ -92,6 +92,10 @@ def failure_cases():
                output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE, after={"DEST.BIN": OLD})
     yield Case("missing source creates no destination", "pctoalt", ["MISSING.BIN", "DEST.BIN"],
                output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE, after={"DEST.BIN": None})
+    for before, after in [({}, None), ({"DEST.BIN": OLD}, OLD)]:
+        yield Case(f"folder as source, destination {'kept' if after else 'not created'}",
+                   "alttopc", ["FOLDER", "DEST.BIN"], {"FOLDER": DIRECTORY, **before},
+                   output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE, after={"DEST.BIN": after})
     yield Case("folder as destination", "alttopc", ["SOURCE.BIN", "FOLDER"],
                {"SOURCE.BIN": data, "FOLDER": DIRECTORY},
                output=DESTINATION_CANNOT_BE_OPENED, status=FILE_FAILURE)

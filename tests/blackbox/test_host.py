@@ -1,6 +1,8 @@
 """The host programs, run as a user runs them, on real files, pipes and devices."""
 
+import errno
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -10,7 +12,7 @@ import time
 import unittest
 from pathlib import Path
 
-from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, READ_ERROR, SAME_FILE,
+from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, READ_ERROR, SAME_FILE,
                    SOURCE_CANNOT_BE_OPENED, TRANSLATED, WRITE_ERROR, check_after, sample, set_up,
                    shared_cases, translate)
 
@@ -80,9 +82,10 @@ class Devices(HostTest):
         self.assert_run(self.run_program("alttopc", "source", "/dev/full"), FILE_FAILURE,
                         WRITE_ERROR)
 
-    def test_folder_as_source_is_a_read_error(self):
-        (self.folder / "folder").mkdir()
-        self.assert_run(self.run_program("alttopc", "folder", "dest"), FILE_FAILURE, READ_ERROR)
+    def test_a_source_that_fails_to_read_is_a_read_error(self):
+        # Linux opens this file but fails every read at offset 0.
+        self.assert_run(self.run_program("alttopc", "/proc/self/mem", "dest"), FILE_FAILURE,
+                        READ_ERROR)
         self.assertEqual((self.folder / "dest").read_bytes(), b"")
 
     def test_empty_name_cannot_be_opened(self):
@@ -96,6 +99,98 @@ class Devices(HostTest):
         self.assert_run(result, TRANSLATED, translate("alttopc", data))
 
 
+def shell(command, program_name, *args, folder, **options):
+    """Runs the program through sh, so that its redirections are the shell's own."""
+    return subprocess.run(["sh", "-c", command, program(program_name), *args], cwd=folder,
+                          capture_output=True, timeout=60, **options)
+
+
+class StandardStreams(HostTest):
+    """The names of the standard streams are the streams the shell opened, as they are."""
+
+    data = sample(10000)
+
+    def setUp(self):
+        super().setUp()
+        (self.folder / "source").write_bytes(self.data)
+
+    def test_appending_to_standard_output_keeps_what_was_there(self):
+        for name, stream in [("/dev/stdout", 1), ("/dev/fd/1", 1), ("/dev/stderr", 2),
+                             ("/dev/fd/2", 2)]:
+            with self.subTest(name):
+                (self.folder / "log").write_bytes(b"kept\n")
+                result = shell(f'exec "$0" source "$1" {stream}>> log', "alttopc", name,
+                               folder=self.folder)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (TRANSLATED, b"", b""))
+                self.assertEqual((self.folder / "log").read_bytes(),
+                                 b"kept\n" + translate("alttopc", self.data))
+
+    def test_standard_output_opened_for_update_is_not_emptied(self):
+        old = OLD * 3
+        (self.folder / "file").write_bytes(old)
+        result = shell('exec "$0" source /dev/stdout 1<> file', "pctoalt", folder=self.folder)
+        self.assertEqual(result.returncode, TRANSLATED)
+        translated = translate("pctoalt", self.data)
+        self.assertEqual((self.folder / "file").read_bytes(), translated + old[len(translated):])
+
+    def test_standard_input_read_part_way_keeps_its_offset(self):
+        for name in ["/dev/stdin", "/dev/fd/0"]:
+            with self.subTest(name), open(self.folder / "source", "rb") as source:
+                source.seek(1000)
+                result = self.run_program("alttopc", name, "dest", stdin=source)
+                self.assert_run(result, TRANSLATED)
+                self.assertEqual(os.lseek(source.fileno(), 0, os.SEEK_CUR), len(self.data))
+                self.assertEqual((self.folder / "dest").read_bytes(),
+                                 translate("alttopc", self.data[1000:]))
+
+    def test_a_folder_as_standard_input_cannot_be_opened(self):
+        result = shell('exec "$0" /dev/stdin dest < .', "alttopc", folder=self.folder)
+        self.assertEqual((result.returncode, result.stdout), (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
+        self.assertFalse((self.folder / "dest").exists())
+
+
+class MessagesStayOutOfTheFiles(HostTest):
+    """A message on standard output must not land in the source or the destination."""
+
+    def test_messages_go_to_standard_error_when_standard_output_is_a_file_of_the_run(self):
+        data = sample(5000)
+        (self.folder / "folder").mkdir()
+        for command, message, file, before in [
+                ('"$0" f /dev/stdout >> f', SAME_FILE, "f", data),
+                ('"$0" f /dev/stdout 1<> f', SAME_FILE, "f", data),
+                ('"$0" folder /dev/stdout > out', SOURCE_CANNOT_BE_OPENED, "out", None),
+                ('"$0" missing f >> f', SOURCE_CANNOT_BE_OPENED, "f", data),
+                ('"$0" f /dev/full >> f', WRITE_ERROR, "f", data),
+                ('"$0" missing /dev/stdout', SOURCE_CANNOT_BE_OPENED, None, None)]:
+            with self.subTest(command):
+                if before is not None:
+                    (self.folder / file).write_bytes(before)
+                result = shell(command, "alttopc", folder=self.folder)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (FILE_FAILURE, b"", message))
+                if file:
+                    self.assertEqual((self.folder / file).read_bytes(), before or b"")
+
+    def test_elsewhere_messages_stay_on_standard_output(self):
+        result = shell('"$0" missing dest > log', "alttopc", folder=self.folder)
+        self.assertEqual((result.returncode, result.stderr), (FILE_FAILURE, b""))
+        self.assertEqual((self.folder / "log").read_bytes(), SOURCE_CANNOT_BE_OPENED)
+
+
+class Limits(HostTest):
+    def test_file_size_limit_is_a_write_error(self):
+        data = sample(300000)
+        (self.folder / "source").write_bytes(data)
+        limit = 100 * 1024 + 10
+        result = self.run_program("pctoalt", "source", "dest", preexec_fn=lambda: resource.setrlimit(
+            resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY)))
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (FILE_FAILURE, WRITE_ERROR, b""))
+        self.assertEqual((self.folder / "dest").read_bytes(),
+                         translate("pctoalt", data[:limit]))
+
+
 def feed_slowly(out, data):
     """Writes in uneven pieces with pauses, so that reads come back short."""
     offset = 0
@@ -106,6 +201,27 @@ def feed_slowly(out, data):
         time.sleep(0.005)
     out.write(data[offset:])
     out.close()
+
+
+def open_fifo_for_writing(fifo, timeout=30):
+    """Waits for the program to open the FIFO, but not for ever: it may not start at all."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            descriptor = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            os.set_blocking(descriptor, True)
+            return open(descriptor, "wb")
+        except OSError as error:
+            if error.errno != errno.ENXIO or time.monotonic() > deadline:
+                raise
+            time.sleep(0.01)
+
+
+def start_fifo_writer(fifo, data):
+    writer = threading.Thread(target=lambda: feed_slowly(open_fifo_for_writing(fifo), data),
+                              daemon=True)
+    writer.start()
+    return writer
 
 
 class SlowSources(HostTest):
@@ -123,10 +239,9 @@ class SlowSources(HostTest):
     def test_fifo_loses_nothing(self):
         fifo = self.folder / "fifo"
         os.mkfifo(fifo)
-        writer = threading.Thread(target=lambda: feed_slowly(open(fifo, "wb"), self.data))
-        writer.start()
+        writer = start_fifo_writer(fifo, self.data)
         result = self.run_program("alttopc", "fifo", "dest")
-        writer.join()
+        writer.join(timeout=60)
         self.assert_run(result, TRANSLATED)
         self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", self.data))
 
@@ -138,14 +253,14 @@ class Signals(HostTest):
         os.mkfifo(fifo)
         process = subprocess.Popen([program("alttopc"), "fifo", "dest"], cwd=self.folder,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        writer = threading.Thread(target=lambda: feed_slowly(open(fifo, "wb"), data))
-        writer.start()
-        while writer.is_alive():
+        writer = start_fifo_writer(fifo, data)
+        deadline = time.monotonic() + 60
+        while writer.is_alive() and time.monotonic() < deadline:
             process.send_signal(signal.SIGSTOP)
             time.sleep(0.002)
             process.send_signal(signal.SIGCONT)
             time.sleep(0.002)
-        writer.join()
+        writer.join(timeout=60)
         stdout, stderr = process.communicate(timeout=60)
         self.assertEqual((process.returncode, stdout, stderr), (TRANSLATED, b"", b""))
         self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", data))
@@ -233,7 +348,6 @@ class Examples(HostTest):
 
 class StartUp(HostTest):
     def test_closed_standard_descriptors_are_not_taken_for_files(self):
-        (self.folder / "folder").mkdir()
         data = sample(9000)
         (self.folder / "source").write_bytes(data)
         for closed in ["<&-", ">&-", "<&- >&- 2>&-"]:
@@ -241,7 +355,8 @@ class StartUp(HostTest):
                 closing = ["sh", "-c", f'exec "$0" "$@" {closed}', program("alttopc")]
                 # A failure after the destination is created: its message must
                 # not land in the destination.
-                result = subprocess.run([*closing, "folder", "dest"], cwd=self.folder, timeout=60)
+                result = subprocess.run([*closing, "/proc/self/mem", "dest"], cwd=self.folder,
+                                        timeout=60)
                 self.assertEqual(result.returncode, FILE_FAILURE)
                 self.assertEqual((self.folder / "dest").read_bytes(), b"")
                 result = subprocess.run([*closing, "source", "dest"], cwd=self.folder, timeout=60)
@@ -256,6 +371,18 @@ class StartUp(HostTest):
             needed = {line.split("[")[1].rstrip("]") for line in dynamic.splitlines()
                       if "(NEEDED)" in line}
             self.assertEqual(needed, {"libc.so.6"}, name)
+
+    @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
+    def test_no_static_constructor_runs_but_the_c_start_files_own(self):
+        for name in ["alttopc", "pctoalt"]:
+            dump = subprocess.run(["objdump", "-s", "-j", ".init_array", program(name)],
+                                  capture_output=True, text=True, check=True).stdout
+            words = dump.split("Contents of section .init_array:")[1].split()
+            self.assertEqual(len(words), 4, f"{name}: one 8-byte entry, got {dump}")
+            entry = int.from_bytes(bytes.fromhex(words[1] + words[2]), "little")
+            symbols = subprocess.run(["nm", program(name)], capture_output=True, text=True,
+                                     check=True).stdout.split("\n")
+            self.assertIn(f"{entry:016x} t frame_dummy", symbols, name)
 
 
 if __name__ == "__main__":

@@ -1,3 +1,4 @@
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include "platform/posix/kernels.hpp"
@@ -64,9 +65,19 @@ __attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsign
     translate_scalar(block + i, count - i, table);
 }
 
+// Asked of the CPU directly: libgcc's probe behind __builtin_cpu_supports runs
+// as a static constructor in every program that links it. AVX2 is usable when
+// the CPU has it (leaf 7, EBX bit 5) and the system saves the YMM registers
+// (OSXSAVE, then XCR0 bits 1 and 2).
 bool cpu_has_avx2()
 {
-    return __builtin_cpu_supports("avx2");
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE) ||
+        !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || !(ebx & bit_AVX2))
+        return false;
+    unsigned xcr0_low, xcr0_high;
+    asm("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    return (xcr0_low & 0x6) == 0x6;
 }
 
 } // namespace
