@@ -118,6 +118,7 @@ def set_up(case, folder):
         if content is DIRECTORY:
             path.mkdir()
         else:
+            path.parent.mkdir(parents=True, exist_ok=True)
             path.write_bytes(content)
 
 

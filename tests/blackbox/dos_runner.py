@@ -1,4 +1,4 @@
-"""Runs cases against the DOS programs: one DOSBox session runs them all.
+"""Runs cases against the DOS programs: one emulator session runs them all.
 
 Each case gets a folder of its own on drive C:, holding its files; a batch
 file runs each case there, sends its standard output to OUT.TXT and writes
@@ -6,6 +6,11 @@ the exit status as `IF ERRORLEVEL` sees it. DOSBox's shell creates a
 redirection's file even when the IF is false, so each level has a file of its
 own, LEVEL1.TXT to LEVEL3.TXT, which holds text only when the status reaches
 that level.
+
+Two emulators: Debian's DOSBox 0.74 (a 386 or later; its VER SET makes DOS
+report an older version) and DOSBox-X from the npm package `emulators`, run
+by node, whose CPU can be an 8086. DOSBox-X keeps no empty folder, so every
+folder made here holds a file.
 """
 
 import os
@@ -13,7 +18,10 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from cases import set_up
+from cases import DIRECTORY, set_up
+
+HERE = Path(__file__).resolve().parent
+NODE_RUNNER = HERE.parent / "dos" / "dosbox_x.js"
 
 DOSBOX_CONFIG = """\
 [sdl]
@@ -35,19 +43,24 @@ exit
 LEVELS = (1, 2, 3)
 STATUS_LINES = "\r\n".join(f"IF ERRORLEVEL {level} ECHO reached> LEVEL{level}.TXT"
                            for level in LEVELS)
+PLACEHOLDER = "KEEP.TXT"
+DONE = "DONE.TXT"
 
 
-def under_version(case, lines):
-    """A case may ask DOSBox to report an older DOS for its run."""
-    version = getattr(case, "dos_version", None)
-    if not version:
-        return lines
-    return [f"VER SET {version[0]} {version[1]}", *lines, "VER SET 5 0"]
+def tail(case, folder):
+    """The command tail as typed: a case may give it whole, tabs and all, and
+    name its own folder in it as {folder}."""
+    typed = getattr(case, "tail", None)
+    if typed:
+        return typed.replace("{folder}", folder)
+    return " " + " ".join(a.replace("/", "\\") for a in case.args)
 
 
-def tail(case):
-    """The command tail as typed: a case may give it whole, tabs and all."""
-    return getattr(case, "tail", None) or " " + " ".join(a.replace("/", "\\") for a in case.args)
+def command(case, folder):
+    launcher = getattr(case, "launcher", None)
+    if launcher:
+        return f"C:\\{launcher}"
+    return f"C:\\{case.program.upper()}.COM{tail(case, folder)}"
 
 
 def find(folder, name):
@@ -60,35 +73,64 @@ def find(folder, name):
     return path
 
 
+def keep_folders(case, folder):
+    folder.joinpath(PLACEHOLDER).write_bytes(b"")
+    for name, content in case.before.items():
+        if content is DIRECTORY:
+            folder.joinpath(name, PLACEHOLDER).write_bytes(b"")
+
+
 class DosRun:
-    def __init__(self, cases, com_dir, scratch):
+    """Runs every case in one session of `emulator`: "dosbox" or "dosbox-x".
+    `dos_version` (major, minor) is what DOS reports, where the emulator can
+    be told; `cpu` is DOSBox-X's cputype."""
+
+    def __init__(self, cases, programs, scratch, emulator="dosbox", dos_version=None,
+                 cpu="8086"):
         self.drive = Path(scratch, "drive")
         self.drive.mkdir()
-        for program in ("ALTTOPC.COM", "PCTOALT.COM"):
-            shutil.copy(Path(com_dir, program), self.drive)
+        for program in programs:
+            shutil.copy(program, self.drive)
         self.folders = {}
         batch = ["@ECHO OFF"]
+        if dos_version:
+            batch.append(f"VER SET {dos_version[0]} {dos_version[1]}")
         for number, case in enumerate(cases, 1):
             folder = f"C{number:03d}"
-            self.folders[case.name] = self.drive / folder
-            self.folders[case.name].mkdir()
-            set_up(case, self.folders[case.name])
-            run = f"C:\\{case.program.upper()}.COM{tail(case)}> OUT.TXT"
-            batch += [f"CD \\{folder}", *under_version(case, [run, STATUS_LINES])]
-        batch.append("CD \\")
+            self.folders[case.name] = folder
+            self.drive.joinpath(folder).mkdir()
+            set_up(case, self.drive / folder)
+            keep_folders(case, self.drive / folder)
+            batch += [f"CD \\{folder}", f"{command(case, folder)}> OUT.TXT", STATUS_LINES]
+        batch += ["CD \\", f"ECHO done> {DONE}"]
         self.drive.joinpath("RUN.BAT").write_bytes("\r\n".join(batch).encode("latin-1") + b"\r\n")
+        if emulator == "dosbox":
+            self.results = self.drive
+            self.run_dosbox(scratch)
+        else:
+            self.results = Path(scratch, "results")
+            self.results.mkdir()
+            subprocess.run(["node", str(NODE_RUNNER), str(self.drive), str(self.results), cpu],
+                           stdout=subprocess.DEVNULL, timeout=180, check=True)
+        if not self.results.joinpath(DONE).is_file():
+            raise RuntimeError(f"{emulator} did not run the whole batch")
+
+    def run_dosbox(self, scratch):
         config = Path(scratch, "dosbox.conf")
         config.write_text(DOSBOX_CONFIG.format(drive=self.drive))
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         subprocess.run(["dosbox", "-conf", str(config), "-noconsole"], env=environment,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180,
                        check=True)
 
+    def folder(self, case):
+        return self.results / self.folders[case.name]
+
     def result(self, case):
-        folder = self.folders[case.name]
-        status = sum(1 for level in LEVELS
-                     if folder.joinpath(f"LEVEL{level}.TXT").read_bytes().strip())
-        return status, (folder / "OUT.TXT").read_bytes(), folder
+        folder = self.folder(case)
+        status = sum(1 for level in LEVELS if folder.joinpath(f"LEVEL{level}.TXT").is_file()
+                     and folder.joinpath(f"LEVEL{level}.TXT").read_bytes().strip())
+        return status, (folder / "OUT.TXT").read_bytes()
 
     def find(self, case):
-        return lambda name: find(self.folders[case.name], name)
+        return lambda name: find(self.folder(case), name)

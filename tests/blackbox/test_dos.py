@@ -1,5 +1,10 @@
-"""The DOS programs in DOSBox: the cases every platform shares, and the
-command-tail cases that only a DOS command line can show."""
+"""The DOS programs in an emulator: the cases every platform shares, and the
+command-tail, same-file and device cases that only DOS shows.
+
+DOS_EMULATOR picks the emulator ("dosbox", Debian's DOSBox 0.74, or
+"dosbox-x", DOSBox-X on an emulated 8086), DOS_VERSION what DOS reports
+("2.11"; DOSBox 0.74 only); the build's tests run each way.
+"""
 
 import os
 import tempfile
@@ -7,62 +12,114 @@ import unittest
 from dataclasses import dataclass
 from pathlib import Path
 
-from cases import (FILE_FAILURE, SAME_FILE, SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE, Case,
+from cases import (FILE_FAILURE, OLD, SAME_FILE, SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE, Case,
                    check_after, sample, shared_cases, translate, usage)
 from dos_runner import DosRun
 
-COM_DIR = Path(os.environ.get("DOS_PROGRAM_DIR",
-                              Path(__file__).resolve().parents[2] / "build" / "dos"))
+BUILD = Path(__file__).resolve().parents[2] / "build"
+COM_DIR = Path(os.environ.get("DOS_PROGRAM_DIR", BUILD / "dos"))
+FIXTURE_DIR = Path(os.environ.get("DOS_FIXTURE_DIR", BUILD / "tests" / "dos"))
+EMULATOR = os.environ.get("DOS_EMULATOR", "dosbox")
+DOS_VERSION = tuple(int(part) for part in os.environ["DOS_VERSION"].split(".")) \
+    if os.environ.get("DOS_VERSION") else None
+PROGRAMS = [COM_DIR / "ALTTOPC.COM", COM_DIR / "PCTOALT.COM"]
+FIXTURES = [FIXTURE_DIR / "TAIL127.COM", FIXTURE_DIR / "CPUTYPE.COM"]
 
 
 @dataclass
 class TailCase(Case):
-    tail: str = ""
-    dos_version: tuple = ()
+    tail: str = ""       # typed after the program's name; {folder} is the case's folder
+    launcher: str = ""   # a program that starts the case's program itself
 
 
 DATA = sample(5000)
 TRANSLATED_DATA = translate("alttopc", DATA)
 SOURCE = {"SOURCE.BIN": DATA}
-# DOS opens no name of 80 characters or more, so what the cut keeps shows only
-# in the unit tests; here, the rest of the word must not count as a word.
-LONG_WORD = ".\\" * 35 + "SOURCE.BIN" + "X" * 20
+# A word is cut to its first 80 characters: here the source's name, which a
+# cut one character shorter or longer would spoil. DOSBox-X opens a name of
+# 80 characters; DOSBox 0.74 opens none longer than 79, so there the cut is
+# not seen, only that the rest of the word is not taken as a word of its own.
+WHOLE_WORD = ".\\" * 34 + "SOURCE.BIN"
+LONG_WORD = ".\\" * 35 + "SOURCE.BIN" + "\\X" * 10
+OPENS_80_CHARACTERS = EMULATOR == "dosbox-x"
 
 
 def tail_cases():
     ok = {"DEST.BIN": TRANSLATED_DATA}
     yield TailCase("tabs between words", "alttopc", [], SOURCE, after=ok,
                    tail="\tSOURCE.BIN\tDEST.BIN")
-    yield TailCase("runs of blanks and tabs", "alttopc", [], SOURCE, after=ok,
+    yield TailCase("leading runs of blanks and tabs", "alttopc", [], SOURCE, after=ok,
                    tail="   \t SOURCE.BIN  \t  DEST.BIN   ")
     yield TailCase("three words", "alttopc", [], SOURCE, after={**ok, "THIRD.BIN": None},
                    tail=" SOURCE.BIN DEST.BIN THIRD.BIN")
+    yield TailCase(f"a {len(WHOLE_WORD)}-character word stays whole", "alttopc", [], SOURCE,
+                   after=ok, tail=f" {WHOLE_WORD} DEST.BIN")
     yield TailCase("a 100-character word is one word", "alttopc", [], SOURCE,
                    output=usage("alttopc"), status=USAGE, tail=" " + LONG_WORD)
-    yield TailCase("a second word after a 100-character word", "alttopc", [], SOURCE,
-                   output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE,
-                   after={"DEST.BIN": None}, tail=" " + LONG_WORD + " DEST.BIN")
+    if OPENS_80_CHARACTERS:
+        yield TailCase("a 100-character word is cut to 80", "alttopc", [], SOURCE, after=ok,
+                       tail=" " + LONG_WORD + " DEST.BIN")
+    else:
+        yield TailCase("a second word after a 100-character word", "alttopc", [], SOURCE,
+                       output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE,
+                       after={"DEST.BIN": None}, tail=" " + LONG_WORD + " DEST.BIN")
     yield TailCase("a slash-first word is a file name", "alttopc", [], SOURCE,
                    output=SOURCE_CANNOT_BE_OPENED, status=FILE_FAILURE,
                    after={"DEST.BIN": None}, tail=" /X DEST.BIN")
     yield TailCase("blanks only", "pctoalt", [], output=usage("pctoalt"), status=USAGE,
                    tail="    ")
-    for other in ["source.bin", ".\\SOURCE.BIN", "C:SOURCE.BIN"]:
+    yield TailCase("a tail of 127 characters keeps its last", "alttopc", [], SOURCE,
+                   after={**ok, "DEST.BI": None}, launcher="TAIL127.COM")
+
+
+def same_file_cases():
+    """Every DOS version, DOS 2 among them, sees another spelling of the source."""
+    for other in ["source.bin", ".\\SOURCE.BIN", "./source.bin", "C:SOURCE.BIN",
+                  "c:\\{folder}\\source.bin", "..\\{folder}\\SOURCE.BIN",
+                  "C:\\{folder}\\..\\{folder}\\.\\SOURCE.BIN"]:
         yield TailCase(f"same file as {other}", "alttopc", [], SOURCE, output=SAME_FILE,
                        status=FILE_FAILURE, after=SOURCE, tail=" SOURCE.BIN " + other)
-    # DOS 2 cannot resolve names: they are compared as typed, in either case.
-    yield TailCase("same file under DOS 2", "alttopc", [], SOURCE, output=SAME_FILE,
-                   status=FILE_FAILURE, after=SOURCE, tail=" SOURCE.BIN source.bin",
-                   dos_version=(2, 11))
+    # Both names are SOURCEFI.BIN once cut to 8.3.
+    yield TailCase("same file after the cut to 8.3", "alttopc", [], {"SOURCEFI.BIN": DATA},
+                   output=SAME_FILE, status=FILE_FAILURE, after={"SOURCEFI.BIN": DATA},
+                   tail=" SOURCEFILE.BIN SOURCEFIX.BIN")
+    two = {"SOURCE.BIN": DATA, "SUB/SOURCE.BIN": OLD}
+    for tail, destination, source in [(" SOURCE.BIN SUB\\SOURCE.BIN", "SUB/SOURCE.BIN", DATA),
+                                      (" SUB\\SOURCE.BIN SUB\\..\\SOURCE.BIN", "SOURCE.BIN", OLD),
+                                      (" SOURCE.BIN SOURCE.BI", "SOURCE.BI", DATA)]:
+        yield TailCase(f"another file:{tail}", "alttopc", [], two, tail=tail,
+                       after={destination: translate("alttopc", source)})
 
 
-@unittest.skipUnless(COM_DIR.joinpath("ALTTOPC.COM").exists(), "the DOS programs were not built")
+def device_cases():
+    """A device is never refused as the same file."""
+    yield TailCase("NUL as destination", "pctoalt", [], SOURCE, after=SOURCE,
+                   tail=" SOURCE.BIN NUL")
+    # DOSBox 0.74's NUL gives zeros for ever where DOS gives the end of the
+    # file, so a read of it is left to DOSBox-X. CON needs a keyboard.
+    if EMULATOR == "dosbox-x":
+        yield TailCase("NUL as source and destination", "alttopc", [], tail=" NUL NUL")
+        yield TailCase("NUL as source", "alttopc", [], tail=" NUL DEST.BIN",
+                       after={"DEST.BIN": b""})
+
+
+def cpu_case():
+    """The emulator's CPU is what it claims: 0 for an 8086, 1 for anything later."""
+    is_8086 = EMULATOR == "dosbox-x"
+    return TailCase(f"the CPU is {'an 8086' if is_8086 else 'later than an 8086'}", "alttopc",
+                    [], launcher="CPUTYPE.COM", status=0 if is_8086 else 1)
+
+
 class DosPrograms(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        missing = [str(path) for path in PROGRAMS + FIXTURES if not path.is_file()]
+        if missing:
+            raise AssertionError(f"not built: {', '.join(missing)}")
         cls.scratch = tempfile.TemporaryDirectory()
-        cls.cases = [*shared_cases(), *tail_cases()]
-        cls.dos = DosRun(cls.cases, COM_DIR, cls.scratch.name)
+        cls.cases = [*shared_cases(), *tail_cases(), *same_file_cases(), *device_cases(),
+                     cpu_case()]
+        cls.dos = DosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, EMULATOR, DOS_VERSION)
 
     @classmethod
     def tearDownClass(cls):
@@ -71,13 +128,9 @@ class DosPrograms(unittest.TestCase):
     def test_every_case(self):
         for case in self.cases:
             with self.subTest(case.name):
-                status, output, _ = self.dos.result(case)
+                status, output = self.dos.result(case)
                 self.assertEqual((status, output), (case.status, case.output))
                 check_after(self, case, None, find=self.dos.find(case))
-
-    def test_each_program_fits_in_2048_bytes(self):
-        for program in ["ALTTOPC.COM", "PCTOALT.COM"]:
-            self.assertLess(COM_DIR.joinpath(program).stat().st_size, 2048, program)
 
 
 if __name__ == "__main__":

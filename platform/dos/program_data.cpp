@@ -1,0 +1,65 @@
+// Writes one DOS program's data as NASM source: its usage message, the file
+// messages and its translation table, from the same definitions that the host
+// programs are built from, so that nothing is typed twice.
+#include <cstdio>
+
+#include "translator/messages.hpp"
+#include "translator/program.hpp"
+
+namespace {
+
+bool is_plain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '"';
+}
+
+// Printable runs in quotes, every other byte as a number: "Invalid syntax - ", 13, 10, ...
+void write_text(const char* label, const char* text)
+{
+    std::printf("%s:\n        db      ", label);
+    const char* separator = "";
+    for (const char* c = text; *c != '\0';) {
+        std::printf("%s", separator);
+        separator = ", ";
+        if (is_plain(static_cast<unsigned char>(*c))) {
+            std::printf("\"");
+            while (*c != '\0' && is_plain(static_cast<unsigned char>(*c)))
+                std::printf("%c", *c++);
+            std::printf("\"");
+        } else {
+            std::printf("%u", static_cast<unsigned char>(*c++));
+        }
+    }
+    std::printf("\n");
+}
+
+void write_table(const char* label, const TranslationTable& table)
+{
+    std::printf("%s:\n", label);
+    for (unsigned row = 0; row < 256; row += 16) {
+        std::printf("        db      ");
+        for (unsigned column = 0; column < 16; ++column)
+            std::printf("%s0%02Xh", column == 0 ? "" : ", ", table.entry[row + column]);
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || !std::freopen(argv[1], "w", stdout)) {
+        std::fprintf(stderr, "usage: program_data OUTPUT.inc\n");
+        return 2;
+    }
+    std::printf("; Made by program_data from the program's definition and the messages:\n"
+                "; edit those, not this.\n");
+    write_text("usage_message", program.usage.text);
+    write_text("source_cannot_be_opened", messages::source_cannot_be_opened);
+    write_text("destination_cannot_be_opened", messages::destination_cannot_be_opened);
+    write_text("read_error", messages::read_error);
+    write_text("write_error", messages::write_error);
+    write_text("same_file", messages::same_file);
+    write_table("translation_table", program.table);
+    return std::fclose(stdout) == 0 ? 0 : 1;
+}
