@@ -35,6 +35,7 @@ nosound=true
 pcspeaker=false
 [autoexec]
 mount c "{drive}"
+{floppy}
 c:
 call RUN.BAT
 exit
@@ -57,9 +58,10 @@ def tail(case, folder):
 
 
 def command(case, folder):
-    launcher = getattr(case, "launcher", None)
-    if launcher:
-        return f"C:\\{launcher}"
+    """A case may give its whole command line, to start another program."""
+    whole = getattr(case, "command", None)
+    if whole:
+        return whole
     return f"C:\\{case.program.upper()}.COM{tail(case, folder)}"
 
 
@@ -83,10 +85,12 @@ def keep_folders(case, folder):
 class DosRun:
     """Runs every case in one session of `emulator`: "dosbox" or "dosbox-x".
     `dos_version` (major, minor) is what DOS reports, where the emulator can
-    be told; `cpu` is DOSBox-X's cputype."""
+    be told; `cpu` is DOSBox-X's cputype; `floppy`, an image that DOSBox
+    0.74 mounts as drive A:."""
 
     def __init__(self, cases, programs, scratch, emulator="dosbox", dos_version=None,
-                 cpu="8086"):
+                 cpu="8086", floppy=None):
+        self.floppy = floppy
         self.drive = Path(scratch, "drive")
         self.drive.mkdir()
         for program in programs:
@@ -117,7 +121,8 @@ class DosRun:
 
     def run_dosbox(self, scratch):
         config = Path(scratch, "dosbox.conf")
-        config.write_text(DOSBOX_CONFIG.format(drive=self.drive))
+        floppy = f'imgmount a "{self.floppy}" -t floppy' if self.floppy else ""
+        config.write_text(DOSBOX_CONFIG.format(drive=self.drive, floppy=floppy))
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         subprocess.run(["dosbox", "-conf", str(config), "-noconsole"], env=environment,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180,

@@ -91,10 +91,13 @@ class EightySixCode(unittest.TestCase):
                     self.assertNotEqual(
                         instructions_outside_8086(code[:at] + planted + code[at:]), [], at)
 
-    def test_each_program_fits_in_1024_bytes(self):
+    def test_each_program_fits_in_1024_bytes_as_the_readme_says(self):
+        readme = Path(__file__).resolve().parents[2].joinpath("README.md").read_text()
         for name in NAMES:
             with self.subTest(name):
-                self.assertLessEqual(COM_DIR.joinpath(name + ".COM").stat().st_size, 1024)
+                size = COM_DIR.joinpath(name + ".COM").stat().st_size
+                self.assertLessEqual(size, 1024)
+                self.assertIn(f"| `{name}.COM` | {size} bytes |", readme)
 
 
 if __name__ == "__main__":

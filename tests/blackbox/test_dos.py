@@ -29,7 +29,7 @@ FIXTURES = [FIXTURE_DIR / "TAIL127.COM", FIXTURE_DIR / "CPUTYPE.COM"]
 @dataclass
 class TailCase(Case):
     tail: str = ""       # typed after the program's name; {folder} is the case's folder
-    launcher: str = ""   # a program that starts the case's program itself
+    command: str = ""    # the whole command line, for a program that starts the case's
 
 
 DATA = sample(5000)
@@ -69,7 +69,7 @@ def tail_cases():
     yield TailCase("blanks only", "pctoalt", [], output=usage("pctoalt"), status=USAGE,
                    tail="    ")
     yield TailCase("a tail of 127 characters keeps its last", "alttopc", [], SOURCE,
-                   after={**ok, "DEST.BI": None}, launcher="TAIL127.COM")
+                   after={**ok, "DEST.BI": None}, command="C:\\TAIL127.COM")
 
 
 def same_file_cases():
@@ -107,7 +107,7 @@ def cpu_case():
     """The emulator's CPU is what it claims: 0 for an 8086, 1 for anything later."""
     is_8086 = EMULATOR == "dosbox-x"
     return TailCase(f"the CPU is {'an 8086' if is_8086 else 'later than an 8086'}", "alttopc",
-                    [], launcher="CPUTYPE.COM", status=0 if is_8086 else 1)
+                    [], command="C:\\CPUTYPE.COM", status=0 if is_8086 else 1)
 
 
 class DosPrograms(unittest.TestCase):

@@ -1,0 +1,46 @@
+# Makes the package for DOS users from the built programs: ALTTOPC.ZIP in the
+# FreeDOS layout (APPINFO/, BIN/, DOC/ALTTOPC/), and ALTTOPC.IMA, a 1.44 MB
+# floppy image with the same files at its root. Text files get CR LF.
+#   cmake -DSOURCE_DIR=... -DDOS_DIR=... -DVERSION=... -DDATE=... -P dos_package.cmake
+set(package ${DOS_DIR}/package)
+file(REMOVE_RECURSE ${package})
+file(MAKE_DIRECTORY ${package}/APPINFO ${package}/BIN ${package}/DOC/ALTTOPC)
+
+set(PROJECT_VERSION ${VERSION})
+set(ALTTOPC_DATE ${DATE})
+function(write_dos_text source target)
+  file(READ ${source} text)
+  string(CONFIGURE "${text}" text @ONLY)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${target} "${text}")
+endfunction()
+
+write_dos_text(${SOURCE_DIR}/cmake/ALTTOPC.LSM.in ${package}/APPINFO/ALTTOPC.LSM)
+write_dos_text(${SOURCE_DIR}/docs/ALTTOPC.TXT ${package}/DOC/ALTTOPC/ALTTOPC.TXT)
+write_dos_text(${SOURCE_DIR}/LICENSE ${package}/DOC/ALTTOPC/LICENSE.TXT)
+file(COPY ${DOS_DIR}/ALTTOPC.COM ${DOS_DIR}/PCTOALT.COM DESTINATION ${package}/BIN)
+foreach(sample menu.alt menu.pc invoice.pc invoice.alt)
+  string(TOUPPER ${sample} name)
+  file(COPY_FILE ${SOURCE_DIR}/examples/${sample} ${package}/DOC/ALTTOPC/${name})
+endforeach()
+
+file(REMOVE ${DOS_DIR}/ALTTOPC.ZIP ${DOS_DIR}/ALTTOPC.IMA)
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${DOS_DIR}/ALTTOPC.ZIP --format=zip --mtime=${DATE}
+          APPINFO BIN DOC
+  WORKING_DIRECTORY ${package}
+  COMMAND_ERROR_IS_FATAL ANY)
+
+find_program(MFORMAT mformat)
+find_program(MCOPY mcopy)
+if(NOT MFORMAT OR NOT MCOPY)
+  message(FATAL_ERROR "mtools (mformat, mcopy) is needed for the floppy image")
+endif()
+file(GLOB floppy_files ${package}/BIN/* ${package}/DOC/ALTTOPC/*)
+execute_process(
+  COMMAND ${MFORMAT} -C -f 1440 -v ALTTOPC -i ${DOS_DIR}/ALTTOPC.IMA ::
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(
+  COMMAND ${MCOPY} -i ${DOS_DIR}/ALTTOPC.IMA ${floppy_files} ::/
+  COMMAND_ERROR_IS_FATAL ANY)

@@ -1,0 +1,66 @@
+"""The package for DOS users: ALTTOPC.ZIP in the FreeDOS layout, and the
+floppy image, which DOSBox mounts as A: to translate the samples from it."""
+
+import os
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+from cases import Case
+from dos_runner import DosRun
+
+ROOT = Path(__file__).resolve().parents[2]
+DOS_DIR = Path(os.environ.get("DOS_PROGRAM_DIR", ROOT / "build" / "dos"))
+EXAMPLES = ROOT / "examples"
+SAMPLES = {"MENU.ALT": "menu.alt", "MENU.PC": "menu.pc", "INVOICE.PC": "invoice.pc",
+           "INVOICE.ALT": "invoice.alt"}
+TEXTS = ["APPINFO/ALTTOPC.LSM", "DOC/ALTTOPC/ALTTOPC.TXT", "DOC/ALTTOPC/LICENSE.TXT"]
+
+
+def check_dos_text(test, name, text):
+    """What DOS can show: ASCII, CR LF line ends, under 80 columns."""
+    test.assertTrue(text.endswith(b"\r\n"), name)
+    for number, line in enumerate(text[:-2].split(b"\r\n"), 1):
+        test.assertNotIn(b"\n", line, f"{name}:{number}: a bare LF")
+        test.assertLess(len(line), 80, f"{name}:{number}")
+        test.assertTrue(line.isascii(), f"{name}:{number}")
+
+
+class DosPackage(unittest.TestCase):
+    def test_zip_holds_the_programs_the_manual_the_licence_and_the_samples(self):
+        with zipfile.ZipFile(DOS_DIR / "ALTTOPC.ZIP") as package:
+            files = {name: package.read(name) for name in package.namelist()
+                     if not name.endswith("/")}
+        expected = {"BIN/ALTTOPC.COM", "BIN/PCTOALT.COM", *TEXTS,
+                    *(f"DOC/ALTTOPC/{name}" for name in SAMPLES)}
+        self.assertEqual(set(files), expected)
+        for program in ["ALTTOPC.COM", "PCTOALT.COM"]:
+            self.assertEqual(files["BIN/" + program], DOS_DIR.joinpath(program).read_bytes())
+        for name, sample in SAMPLES.items():
+            self.assertEqual(files["DOC/ALTTOPC/" + name], EXAMPLES.joinpath(sample).read_bytes())
+        for name in TEXTS:
+            check_dos_text(self, name, files[name])
+        lsm = files["APPINFO/ALTTOPC.LSM"].decode("ascii").split("\r\n")
+        self.assertEqual((lsm[0], lsm[-2]), ("Begin3", "End"))
+        fields = {line.split(":")[0] for line in lsm if ":" in line and not line.startswith(" ")}
+        for field in ["Title", "Version", "Entered-date", "Description", "Keywords", "Author",
+                      "Copying-policy"]:
+            self.assertIn(field, fields)
+        self.assertNotIn(b"@", files["DOC/ALTTOPC/ALTTOPC.TXT"], "every @name@ is filled in")
+
+    def test_samples_translate_from_the_floppy(self):
+        cases = [Case("menu from A:", "alttopc", []), Case("invoice from A:", "pctoalt", [])]
+        cases[0].command = "A:\\ALTTOPC.COM A:\\MENU.ALT MENU.PC"
+        cases[1].command = "A:\\PCTOALT.COM A:\\INVOICE.PC INVOICE.ALT"
+        with tempfile.TemporaryDirectory() as scratch:
+            dos = DosRun(cases, [], scratch, floppy=DOS_DIR / "ALTTOPC.IMA")
+            for case, name in zip(cases, ["MENU.PC", "INVOICE.ALT"]):
+                with self.subTest(case.name):
+                    self.assertEqual(dos.result(case), (0, b""))
+                    self.assertEqual(dos.find(case)(name).read_bytes(),
+                                     EXAMPLES.joinpath(SAMPLES[name]).read_bytes())
+
+
+if __name__ == "__main__":
+    unittest.main()
