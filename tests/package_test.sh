@@ -2,10 +2,12 @@
 # Installs the build into a prefix and under DESTDIR, packages it as a Debian
 # package and a tarball, unpacks the package into a scratch root, and runs the
 # installed programs on the shipped samples.
-#   tests/package_test.sh BUILD_DIR SOURCE_DIR
+#   tests/package_test.sh BUILD_DIR SOURCE_DIR [dos]
+# With "dos", the DOS programs are part of the build and must be installed.
 set -eu
 build=$1
 source=$2
+with_dos=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 examples=$source/examples
@@ -13,14 +15,16 @@ examples=$source/examples
 check_tree() {
     root=$1
     dos_dir=$2
-    for file in bin/alttopc bin/pctoalt share/man/man1/alttopc.1 share/man/man1/pctoalt.1; do
+    for file in bin/alttopc bin/pctoalt share/man/man1/alttopc.1.gz share/man/man1/pctoalt.1.gz \
+            share/doc/alttopc/copyright share/doc/alttopc/README.md share/doc/alttopc/tables.md \
+            share/doc/alttopc/changelog.gz share/doc/alttopc/examples/menu.alt; do
         [ -f "$root/$file" ] || { echo "missing: $root/$file"; exit 1; }
     done
-    if [ -f "$build/dos/ALTTOPC.COM" ]; then
+    if [ "$with_dos" = dos ]; then
         cmp "$root/share/alttopc/dos/ALTTOPC.COM" "$build/dos/ALTTOPC.COM"
         cmp "$root/share/alttopc/dos/PCTOALT.COM" "$build/dos/PCTOALT.COM"
     fi
-    grep -q "^\.IR $dos_dir \.\$" "$root/share/man/man1/alttopc.1" ||
+    gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.IR $dos_dir \.\$" ||
         { echo "alttopc.1 does not name $dos_dir"; exit 1; }
     "$root/bin/alttopc" "$examples/menu.alt" "$work/out"
     cmp "$work/out" "$examples/menu.pc"
@@ -43,4 +47,17 @@ check_tree "$work/root/usr" /usr/share/alttopc/dos
 mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 check_tree "$work/unpacked/alttopc-1.0.0-Linux" share/alttopc/dos
+lintian --fail-on error,warning --pedantic -I -E "$deb" 2>/dev/null ||
+    { echo "lintian finds fault with $(basename "$deb")"; exit 1; }
+
+# The source package is the committed tree, not what builds and tests leave.
+(cd "$build" && cpack --config CPackSourceConfig.cmake -B "$work/source" >/dev/null)
+listing=$(tar -tzf "$work"/source/*.tar.gz)
+for file in CMakeLists.txt LICENSE platform/dos/translate.asm tests/dos/package-lock.json; do
+    echo "$listing" | grep -q "^[^/]*/$file\$" || { echo "source package lacks $file"; exit 1; }
+done
+if echo "$listing" | grep -E '/(build[^/]*|node_modules|\.git|__pycache__)/'; then
+    echo "the source package holds build or test output"; exit 1
+fi
+
 echo "installed, packaged and run: $(basename "$deb") $(basename "$tarball")"
