@@ -2,7 +2,7 @@
 // plain loop of one lookup per byte that the DOS programs use.
 #include <benchmark/benchmark.h>
 
-#include "platform/posix/kernels.hpp"
+#include "kernels/kernels.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "translator/translator.hpp"
 

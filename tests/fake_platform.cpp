@@ -26,9 +26,9 @@ void platform::print_string(const char* text)
     fake.printed.append(text, std::find(text, text + 200, '$'));
 }
 
-bool platform::open_file(const char* name, FileHandle& handle)
+bool platform::open_file(FileName name, FileHandle& handle)
 {
-    fake.source_name = name;
+    fake.source_name = static_cast<const char*>(name);
     reads = writes = service_calls = 0;
     source_offset = 0;
     if (log("open") || !fake.source_opens)
@@ -37,9 +37,9 @@ bool platform::open_file(const char* name, FileHandle& handle)
     return true;
 }
 
-bool platform::create_file(const char* name, FileHandle& handle)
+bool platform::create_file(FileName name, FileHandle& handle)
 {
-    fake.destination_name = name;
+    fake.destination_name = static_cast<const char*>(name);
     if (log("create") || !fake.destination_creates)
         return false;
     fake.destination.clear();
@@ -81,7 +81,7 @@ void platform::close_file(FileHandle handle)
     log("close " + std::to_string(handle));
 }
 
-bool platform::is_same_file(FileHandle, const char*, const char*)
+bool platform::is_same_file(FileHandle, FileName)
 {
     return fake.names_same_file;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/posix/kernels.hpp"
+#include "kernels/kernels.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/pc_to_alt.hpp"
 

@@ -47,7 +47,7 @@ ExitStatus translate_file(const platform::FileNames& names, const TranslationTab
 
     FileHandle destination = platform::no_file;
     ExitStatus status;
-    if (platform::is_same_file(source, names.source, names.destination))
+    if (platform::is_same_file(source, names.destination))
         status = report(messages::same_file);
     else if (!platform::create_file(names.destination, destination))
         status = report(messages::destination_cannot_be_opened);

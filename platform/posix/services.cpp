@@ -68,8 +68,9 @@ int standard_stream(const char* name, bool for_writing)
 
 // A copy of the standard stream shares its offset and its append mode, and
 // closing it leaves the stream open.
-bool open_descriptor(const char* name, int flags, platform::FileHandle& handle)
+bool open_descriptor(platform::FileName file_name, int flags, platform::FileHandle& handle)
 {
+    const char* const name = static_cast<const char*>(file_name);
     const int stream = standard_stream(name, flags != O_RDONLY);
     int descriptor;
     do
@@ -83,8 +84,9 @@ bool open_descriptor(const char* name, int flags, platform::FileHandle& handle)
 }
 
 // What a name reaches: the standard stream it stands for, or the file it names.
-bool identify(const char* name, bool for_writing, struct stat& identity)
+bool identify(platform::FileName file_name, bool for_writing, struct stat& identity)
 {
+    const char* const name = static_cast<const char*>(file_name);
     const int stream = standard_stream(name, for_writing);
     return stream >= 0 ? fstat(stream, &identity) == 0 : stat(name, &identity) == 0;
 }
@@ -103,7 +105,7 @@ int message_stream()
     platform::FileNames names;
     if (!platform::find_file_names(names))
         return STDOUT_FILENO;
-    if (standard_stream(names.destination, true) == STDOUT_FILENO)
+    if (standard_stream(static_cast<const char*>(names.destination), true) == STDOUT_FILENO)
         return STDERR_FILENO;
     struct stat output;
     struct stat file;
@@ -128,18 +130,18 @@ void platform::print_string(const char* text)
 
 // A folder opens for reading on Linux and fails only at the first read, after
 // the destination has been emptied: it is refused here, as DOS refuses it.
-bool platform::open_file(const char* name, FileHandle& handle)
+bool platform::open_file(FileName name, FileHandle& handle)
 {
     if (!open_descriptor(name, O_RDONLY, handle))
         return false;
     struct stat opened;
-    if (fstat(handle, &opened) == 0 && !S_ISDIR(opened.st_mode))
+    if (fstat(static_cast<int>(handle), &opened) == 0 && !S_ISDIR(opened.st_mode))
         return true;
-    close(handle);
+    close(static_cast<int>(handle));
     return false;
 }
 
-bool platform::create_file(const char* name, FileHandle& handle)
+bool platform::create_file(FileName name, FileHandle& handle)
 {
     return open_descriptor(name, O_WRONLY | O_CREAT | O_TRUNC, handle);
 }
@@ -147,28 +149,28 @@ bool platform::create_file(const char* name, FileHandle& handle)
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
                          unsigned& count_read)
 {
-    return read_fully(handle, buffer, count, count_read);
+    return read_fully(static_cast<int>(handle), buffer, count, count_read);
 }
 
 bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsigned count,
                           unsigned& count_written)
 {
-    return write_fully(handle, buffer, count, count_written);
+    return write_fully(static_cast<int>(handle), buffer, count, count_written);
 }
 
 void platform::close_file(FileHandle handle)
 {
-    close(handle);
+    close(static_cast<int>(handle));
 }
 
 // Devices and pipes are never refused: only a regular file can be destroyed by
 // creating it again. The source is compared as opened, so any other path to
 // it, a hard link or a symbolic link is recognised.
-bool platform::is_same_file(FileHandle source, const char*, const char* destination_name)
+bool platform::is_same_file(FileHandle source, FileName destination_name)
 {
     struct stat opened;
     struct stat named;
-    return fstat(source, &opened) == 0 && S_ISREG(opened.st_mode) &&
+    return fstat(static_cast<int>(source), &opened) == 0 && S_ISREG(opened.st_mode) &&
            identify(destination_name, true, named) && is_same(opened, named);
 }
 

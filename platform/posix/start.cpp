@@ -4,7 +4,7 @@
 #include <signal.h>
 
 #include "platform/posix/command_line.hpp"
-#include "platform/posix/kernels.hpp"
+#include "kernels/kernels.hpp"
 #include "translator/translator.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/kernels.hpp"
+#include "kernels/kernels.hpp"
 
 const TranslationKernel translation_kernels[] = {
     {"scalar", runs_everywhere, translate_scalar},

@@ -1,4 +1,4 @@
-#include "platform/posix/kernels.hpp"
+#include "kernels/kernels.hpp"
 #include "translator/translator.hpp"
 
 namespace {

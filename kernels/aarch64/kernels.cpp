@@ -1,6 +1,6 @@
 #include <arm_neon.h>
 
-#include "platform/posix/kernels.hpp"
+#include "kernels/kernels.hpp"
 
 namespace {
 

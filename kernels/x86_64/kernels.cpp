@@ -1,7 +1,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include "platform/posix/kernels.hpp"
+#include "kernels/kernels.hpp"
 
 namespace {
 

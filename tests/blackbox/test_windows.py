@@ -1,0 +1,215 @@
+"""The Windows programs under wine: the cases every platform shares, and the
+names, devices and files that only Windows shows. A 32-bit program does
+nothing under a 64-bit wine and still ends with 0, so every case checks what
+the program wrote, not only its status."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import zipfile
+from pathlib import Path
+
+from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, SAME_FILE, TRANSLATED,
+                   WRITE_ERROR, check_after, sample, set_up, shared_cases, translate, usage)
+from wine import ENVIRONMENT, PROGRAM_DIR, as_ordinary_user, ordinary_user_environment
+
+ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll", "shell32.dll"}
+
+
+def windows_path(path, form="-w"):
+    return subprocess.run(["winepath", form, str(path)], capture_output=True, text=True,
+                          env=ENVIRONMENT, check=True, timeout=60).stdout.strip()
+
+
+def setUpModule():
+    # Wine starts its own background processes with the first program, and they
+    # inherit its standard handles: a test reading a program's output to its
+    # end would wait for them, seconds each time. A server that outlives each
+    # program (by 30 s) and a first program whose handles lead nowhere keep them
+    # running apart from the tests. A server already running (the last one's,
+    # lingering) is waited for first, so that the new one is this one.
+    for environment, wrap in [(ENVIRONMENT, lambda argv: argv),
+                              (ordinary_user_environment(), as_ordinary_user)]:
+        for argv in [["wineserver", "--wait"], ["wineserver", "-p30"],
+                     ["wine", "cmd", "/c", "exit"]]:
+            subprocess.run(wrap(argv), env=environment, timeout=120, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class WindowsTest(unittest.TestCase):
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.folder = Path(scratch.name)
+
+    def run_program(self, name, *args, **options):
+        executable = PROGRAM_DIR / f"{name}.exe"
+        self.assertTrue(executable.is_file(), f"not built: {executable}")
+        options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **options}
+        return subprocess.run(["wine", str(executable), *args], cwd=self.folder,
+                              env=ENVIRONMENT, timeout=60, **options)
+
+    def run_as_user(self, name, *args):
+        # A copy of the program, as the build folder may be closed to that user.
+        self.folder.chmod(0o777)
+        shutil.copy(PROGRAM_DIR / f"{name}.exe", self.folder)
+        return subprocess.run(as_ordinary_user(["wine", f"{name}.exe", *args]), cwd=self.folder,
+                              capture_output=True, env=ordinary_user_environment(), timeout=60)
+
+    def assert_run(self, result, status, output=b""):
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (status, output, b""))
+
+
+class SharedCases(WindowsTest):
+    def test_shared_cases(self):
+        for case in shared_cases():
+            with self.subTest(case.name):
+                self.setUp()
+                set_up(case, self.folder)
+                self.assert_run(self.run_program(case.program, *case.args), case.status,
+                                case.output)
+                check_after(self, case, self.folder)
+
+
+class Names(WindowsTest):
+    data = sample(9000)
+
+    def test_other_names_of_the_source_are_refused(self):
+        source = self.folder / "SOURCE.BIN"
+        source.write_bytes(self.data)
+        long_name = self.folder / "a long source name.bin"
+        long_name.write_bytes(self.data)
+        os.link(source, self.folder / "hard link.bin")
+        short = re.split(r"[\\/]", windows_path(long_name, "-s"))[-1]
+        self.assertRegex(short, r"^[A-Z0-9_~]{1,8}\.BIN$", "wine gives the long name a short one")
+        for source_name, other in [("SOURCE.BIN", "source.bin"), ("SOURCE.BIN", ".\\SOURCE.BIN"),
+                                   ("SOURCE.BIN", windows_path(source)),
+                                   ("SOURCE.BIN", "hard link.bin"),
+                                   ("a long source name.bin", short)]:
+            with self.subTest(other):
+                self.assert_run(self.run_program("alttopc", source_name, other), FILE_FAILURE,
+                                SAME_FILE)
+                self.assertEqual(self.folder.joinpath(source_name).read_bytes(), self.data)
+
+    def test_unicode_and_blanks_in_names(self):
+        for source, destination in [("résumé.alt", "übersetzt.pc"), ("中文.alt", "中文.pc"),
+                                    ("my letter.alt", "my letter.pc")]:
+            with self.subTest(source):
+                self.folder.joinpath(source).write_bytes(self.data)
+                self.assert_run(self.run_program("alttopc", source, destination), TRANSLATED)
+                self.assertEqual(self.folder.joinpath(destination).read_bytes(),
+                                 translate("alttopc", self.data))
+
+
+class Devices(WindowsTest):
+    def test_nul_is_never_refused(self):
+        (self.folder / "SOURCE.BIN").write_bytes(sample(5000))
+        self.assert_run(self.run_program("pctoalt", "SOURCE.BIN", "NUL"), TRANSLATED)
+        self.assert_run(self.run_program("pctoalt", "NUL", "NUL"), TRANSLATED)
+        self.assert_run(self.run_program("alttopc", "NUL", "DEST.BIN"), TRANSLATED)
+        self.assertEqual((self.folder / "DEST.BIN").read_bytes(), b"")
+
+    def test_a_slow_source_is_read_to_its_end(self):
+        # A FIFO returns what its writer has written so far, as the console
+        # returns a line: short reads before the end.
+        data = sample(9000)
+        fifo = self.folder / "SLOW.BIN"
+        os.mkfifo(fifo)
+
+        def write_slowly():
+            with open(fifo, "wb") as pipe:  # waits for the program to open it
+                for start in range(0, len(data), 2500):
+                    pipe.write(data[start:start + 2500])
+                    pipe.flush()
+                    time.sleep(0.2)
+
+        # A daemon: a program that never opens the FIFO leaves it waiting, not the tests.
+        writer = threading.Thread(target=write_slowly, daemon=True)
+        writer.start()
+        self.assert_run(self.run_program("alttopc", "SLOW.BIN", "DEST.BIN"), TRANSLATED)
+        writer.join(timeout=10)
+        self.assertEqual((self.folder / "DEST.BIN").read_bytes(), translate("alttopc", data))
+
+    def test_read_only_destination_keeps_its_contents(self):
+        (self.folder / "SOURCE.BIN").write_bytes(sample(100))
+        destination = self.folder / "DEST.BIN"
+        destination.write_bytes(OLD)
+        destination.chmod(0o444)
+        self.assert_run(self.run_as_user("alttopc", "SOURCE.BIN", "DEST.BIN"), FILE_FAILURE,
+                        DESTINATION_CANNOT_BE_OPENED)
+        self.assertEqual(destination.read_bytes(), OLD)
+
+    def test_full_disk_is_a_write_error(self):
+        (self.folder / "SOURCE.BIN").write_bytes(sample(10000))
+        self.assert_run(self.run_program("alttopc", "SOURCE.BIN", windows_path("/dev/full")),
+                        FILE_FAILURE, WRITE_ERROR)
+
+    def test_a_message_never_lands_in_the_source(self):
+        data = sample(5000)
+        (self.folder / "SOURCE.BIN").write_bytes(data)
+        with open(self.folder / "SOURCE.BIN", "ab") as output:
+            result = self.run_program("alttopc", "SOURCE.BIN", "SOURCE.BIN", stdout=output,
+                                      stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stderr), (FILE_FAILURE, SAME_FILE))
+        self.assertEqual((self.folder / "SOURCE.BIN").read_bytes(), data)
+
+
+class Cmd(WindowsTest):
+    """The programs as cmd.exe starts them from a batch file: its quoting and
+    its redirections."""
+
+    def test_batch_file(self):
+        data = sample(6000)
+        (self.folder / "my letter.alt").write_bytes(data)
+        (self.folder / "SOURCE.BIN").write_bytes(data)
+        for name in ["alttopc.exe", "pctoalt.exe"]:
+            shutil.copy(PROGRAM_DIR / name, self.folder)
+        (self.folder / "RUN.BAT").write_bytes(b"\r\n".join([
+            b"@echo off",
+            b'alttopc "my letter.alt" "%CD%\\my letter.pc" > first.txt',
+            b">> first.txt echo %errorlevel%",
+            b"alttopc SOURCE.BIN .\\source.bin >> SOURCE.BIN 2> second.txt",
+            b"> status.txt echo %errorlevel%",
+            b"pctoalt > third.txt",
+            b">> third.txt echo %errorlevel%", b""]))
+        # cmd ends with the last ERRORLEVEL, here the usage's 2; the files tell.
+        subprocess.run(["wine", "cmd", "/c", "RUN.BAT"], cwd=self.folder, capture_output=True,
+                       env=ENVIRONMENT, timeout=60)
+        self.assertEqual((self.folder / "first.txt").read_bytes(), b"0\r\n")
+        self.assertEqual((self.folder / "my letter.pc").read_bytes(), translate("alttopc", data))
+        self.assertEqual((self.folder / "SOURCE.BIN").read_bytes(), data)
+        self.assertEqual((self.folder / "second.txt").read_bytes(), SAME_FILE)
+        self.assertEqual((self.folder / "status.txt").read_bytes(), b"1\r\n")
+        self.assertEqual((self.folder / "third.txt").read_bytes(), usage("pctoalt") + b"2\r\n")
+
+
+class Distribution(WindowsTest):
+    def test_programs_import_only_system_dlls(self):
+        for name in ["alttopc", "pctoalt"]:
+            imports = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
+                                      str(PROGRAM_DIR / f"{name}.exe")], capture_output=True,
+                                     text=True, check=True).stdout
+            dlls = {line.split(":")[1].strip().lower() for line in imports.splitlines()
+                    if "DLL Name:" in line}
+            self.assertIn("kernel32.dll", dlls, name)
+            self.assertLessEqual(dlls, ALLOWED_DLLS, name)
+
+    def test_zip_holds_the_programs_the_readme_and_the_licence(self):
+        with zipfile.ZipFile(os.environ.get("WINDOWS_ZIP", "")) as package:
+            self.assertEqual(sorted(package.namelist()),
+                             ["LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe"])
+            for name in ["alttopc.exe", "pctoalt.exe"]:
+                self.assertEqual(package.read(name), (PROGRAM_DIR / name).read_bytes())
+            for name in ["README.txt", "LICENSE.txt"]:
+                text = package.read(name)
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), name)
+                self.assertGreater(text.count(b"\r\n"), 10, name)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,26 @@
+"""Running the Windows programs under wine, as the test user or, for the
+permission cases, as an ordinary user who cannot write everywhere as root can."""
+
+import os
+from pathlib import Path
+
+PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR",
+                                  Path(__file__).resolve().parents[2] / "build-windows"))
+# Wine keeps a prefix only for the user who owns it and the folder above it.
+ORDINARY_USER_PREFIX = os.path.join(os.environ.get("WINEPREFIX", "wine") + "-user", "prefix")
+# No display: wine runs console programs headless.
+ENVIRONMENT = {**{name: value for name, value in os.environ.items() if name != "DISPLAY"},
+               "WINEDEBUG": "-all", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+
+def as_ordinary_user(argv):
+    if os.geteuid() != 0:
+        return argv
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", *argv]
+
+
+def ordinary_user_environment():
+    if os.geteuid() != 0:
+        return ENVIRONMENT
+    return dict(ENVIRONMENT, WINEPREFIX=ORDINARY_USER_PREFIX,
+                HOME=os.path.dirname(ORDINARY_USER_PREFIX))

@@ -1,0 +1,32 @@
+"""Makes the wine prefixes that the Windows tests share, so that their one-time
+set-up (a few seconds, and messages on standard error) is over before they
+run: one for the user running the tests and, when that is root, one for the
+ordinary user of the permission cases (wine takes a prefix only from its
+owner). Fails, not skips, where wine is missing."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+from wine import ORDINARY_USER_PREFIX, as_ordinary_user
+
+
+def make_prefix(prefix, environment, wrap=lambda argv: argv):
+    environment = dict(environment, WINEPREFIX=prefix, DISPLAY="")
+    result = subprocess.run(wrap(["wineboot", "--init"]), capture_output=True, timeout=300,
+                            env=environment)
+    subprocess.run(wrap(["wineserver", "--wait"]), timeout=300, env=environment)
+    if result.returncode != 0 or not os.path.isdir(os.path.join(prefix, "drive_c")):
+        sys.exit(f"wine could not make its prefix in {prefix}: "
+                 f"{result.stderr.decode(errors='replace')}")
+    print(f"wine prefix ready in {prefix}")
+
+
+make_prefix(os.environ["WINEPREFIX"], os.environ)
+if os.geteuid() == 0:
+    home = os.path.dirname(ORDINARY_USER_PREFIX)
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    os.chown(home, 65534, 65534)
+    make_prefix(ORDINARY_USER_PREFIX, dict(os.environ, HOME=home), as_ordinary_user)
