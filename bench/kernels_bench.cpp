@@ -1,25 +1,88 @@
-// Each translation kernel on one 4096-byte block that stays in L1, beside the
-// plain loop of one lookup per byte that the DOS programs use.
+// Each translation kernel on fresh 4096-byte blocks, as the programs see
+// them: every block is copied in from a 64 MiB pool first, as a read would
+// copy it, and then translated in place. The same copies without the
+// translation are timed beside it and subtracted, so the figure is the
+// kernel's own. Random bytes, and text with 5% of its bytes from 80h up; each
+// table that a kernel fits; beside the plain loop of one lookup per byte that
+// the DOS programs use.
+//
+//   build/bench/kernels_bench [--benchmark_filter=REGEX]
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "kernels/kernels.hpp"
 #include "tables/alt_to_pc.hpp"
+#include "tables/pc_to_alt.hpp"
 #include "translator/translator.hpp"
 
 namespace {
 
-// Static, as the programs' own block buffer is.
-unsigned char block[4096];
+constexpr std::size_t pool_size = 64 << 20;
+constexpr std::size_t blocks_per_pass = 256;
 
-void translate_one_block(benchmark::State& state, const TranslationKernel* kernel)
+// Static, as the programs' own block buffer is.
+unsigned char block[block_size];
+
+std::vector<unsigned char> random_pool()
 {
-    for (std::size_t i = 0; i < sizeof block; ++i)
-        block[i] = static_cast<unsigned char>(i * 131 + i / 256);
-    for (auto _ : state) {
-        kernel->translate(block, sizeof block, alt_to_pc_table);
+    std::vector<unsigned char> pool(pool_size);
+    std::mt19937 generator(1);
+    for (unsigned char& byte : pool)
+        byte = static_cast<unsigned char>(generator());
+    return pool;
+}
+
+std::vector<unsigned char> text_pool()
+{
+    std::vector<unsigned char> pool(pool_size);
+    std::mt19937 generator(2);
+    for (unsigned char& byte : pool) {
+        const unsigned value = generator();
+        if (value % 20 == 0)
+            byte = static_cast<unsigned char>(0x80 + value / 20 % 128);
+        else
+            byte = value % 50 == 1 ? '\n' : static_cast<unsigned char>(' ' + value / 50 % 95);
+    }
+    return pool;
+}
+
+struct Run {
+    const TranslationKernel* kernel;
+    const TranslationTable* table;
+    const std::vector<unsigned char>* pool;
+};
+
+// One pass: the next blocks of the pool, each copied in and, when asked,
+// translated. Seconds taken.
+double pass(const Run& run, std::size_t& offset, bool translate)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < blocks_per_pass; ++i) {
+        std::memcpy(block, run.pool->data() + offset, block_size);
+        offset = (offset + block_size) % pool_size;
+        if (translate)
+            run.kernel->translate(block, block_size, *run.table);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<long>(state.iterations() * sizeof block));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void translate_fresh_blocks(benchmark::State& state, Run run)
+{
+    std::size_t offset = 0;
+    for (auto _ : state) {
+        // Both passes read blocks that the last 64 MiB have pushed out of
+        // the caches alike.
+        const double with_kernel = pass(run, offset, true);
+        const double copy_only = pass(run, offset, false);
+        state.SetIterationTime(with_kernel > copy_only ? with_kernel - copy_only : 0);
+    }
+    state.SetBytesProcessed(static_cast<long>(state.iterations() * blocks_per_pass * block_size));
 }
 
 const TranslationKernel plain = {"plain loop", runs_everywhere, translate_block};
@@ -28,11 +91,28 @@ const TranslationKernel plain = {"plain loop", runs_everywhere, translate_block}
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("plain loop", translate_one_block, &plain);
+    static const std::vector<unsigned char> random = random_pool();
+    static const std::vector<unsigned char> text = text_pool();
+    struct NamedTable {
+        const char* name;
+        const TranslationTable* table;
+    };
+    const NamedTable tables[] = {{"alt_to_pc", &alt_to_pc_table}, {"pc_to_alt", &pc_to_alt_table}};
+    std::vector<const TranslationKernel*> kernels = {&plain};
     for (unsigned i = 0; i < translation_kernel_count; ++i)
         if (translation_kernels[i].supported())
-            benchmark::RegisterBenchmark(translation_kernels[i].name, translate_one_block,
-                                         &translation_kernels[i]);
+            kernels.push_back(&translation_kernels[i]);
+    for (const NamedTable& table : tables)
+        for (const TranslationKernel* kernel : kernels) {
+            if (!fits(*kernel, *table.table))
+                continue;
+            for (const auto& [data, pool] : {std::pair{"random", &random}, {"text", &text}}) {
+                const std::string name = std::string(kernel->name) + "/" + table.name + "/" + data;
+                benchmark::RegisterBenchmark(name.c_str(), translate_fresh_blocks,
+                                             Run{kernel, table.table, pool})
+                    ->UseManualTime();
+            }
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

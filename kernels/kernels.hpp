@@ -1,6 +1,7 @@
 // The ways this host can translate a block in place. Each CPU family has its
 // own list, fastest first, ending in a kernel that runs everywhere; the build
-// picks the list, and start-up picks the first kernel the CPU supports.
+// picks the list, and start-up picks the first kernel that the CPU supports
+// and that fits the program's table.
 #pragma once
 
 #include "tables/translation_table.hpp"
@@ -9,12 +10,25 @@ struct TranslationKernel {
     const char* name;
     bool (*supported)();
     void (*translate)(unsigned char* block, unsigned count, const TranslationTable& table);
+    // A kernel built from one table's shape translates that table only; the
+    // others, any table.
+    const TranslationTable* shaped_for = nullptr;
 };
 
 extern const TranslationKernel translation_kernels[];
 extern const unsigned translation_kernel_count;
 
-void choose_translation_kernel();
+inline bool fits(const TranslationKernel& kernel, const TranslationTable& table)
+{
+    if (!kernel.shaped_for)
+        return true;
+    for (unsigned i = 0; i < 256; ++i)
+        if (kernel.shaped_for->entry[i] != table.entry[i])
+            return false;
+    return true;
+}
+
+void choose_translation_kernel(const TranslationTable& table);
 
 inline bool runs_everywhere()
 {

@@ -1,17 +1,19 @@
 // Every translation kernel this CPU can run, and the scalar one forced, must
-// agree with one plain lookup per byte, wherever the block starts and ends.
-// It needs no test framework, so that it also runs, built for another CPU
-// family, under an emulator.
+// agree with one plain lookup per byte on every table it fits, wherever the
+// block starts and ends, on every byte value, random bytes and text. It needs
+// no test framework, so that it also runs, built for another CPU family,
+// under an emulator.
 #include <cstdio>
 #include <vector>
 
 #include "kernels/kernels.hpp"
+#include "kernels/table_shape.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/pc_to_alt.hpp"
 
 namespace {
 
-TranslationTable identity()
+constexpr TranslationTable identity()
 {
     TranslationTable table{};
     for (unsigned i = 0; i < 256; ++i)
@@ -20,13 +22,27 @@ TranslationTable identity()
 }
 
 // Every entry different, and none of them near its own index.
-TranslationTable permutation()
+constexpr TranslationTable permutation()
 {
     TranslationTable table{};
     for (unsigned i = 0; i < 256; ++i)
         table.entry[i] = static_cast<unsigned char>(i * 167 + 89);
     return table;
 }
+
+// The shape of any table translates it: the shipped ones, one with no shape
+// at all, and one whose low half changes in more places than are patched.
+constexpr TranslationTable low_half_changed()
+{
+    TranslationTable table = identity();
+    for (unsigned i = 0; i < 0x80; i += 9)
+        table.entry[i] = static_cast<unsigned char>(0xFF - i);
+    return table;
+}
+static_assert(shape_translates(alt_to_pc_table) && shape_translates(pc_to_alt_table) &&
+              shape_translates(identity()) && shape_translates(permutation()) &&
+              shape_translates(low_half_changed()));
+static_assert(lookups_of(shape_of(identity())) == 0 && lookups_of(shape_of(permutation())) == 16);
 
 struct NamedTable {
     const char* name;
@@ -40,25 +56,69 @@ const NamedTable tables[] = {
     {"pc_to_alt", pc_to_alt_table},
 };
 
-const unsigned lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 4095, 4096};
+// Every length to 200, and the longest blocks.
+std::vector<unsigned> lengths()
+{
+    std::vector<unsigned> all;
+    for (unsigned length = 0; length <= 200; ++length)
+        all.push_back(length);
+    all.insert(all.end(), {4095, 4096});
+    return all;
+}
+
+// A fixed generator, so that a failure repeats.
+unsigned next_random(unsigned& state)
+{
+    state = state * 1103515245 + 12345;
+    return state >> 16;
+}
+
+// Every byte value, in an order that puts each at every position mod 32.
+unsigned char every_value(std::size_t i, unsigned&)
+{
+    return static_cast<unsigned char>(i * 37 + i / 256);
+}
+
+unsigned char random_byte(std::size_t, unsigned& state)
+{
+    return static_cast<unsigned char>(next_random(state));
+}
+
+// Printable ASCII with line ends, and 5% of the bytes from 80h up.
+unsigned char text_byte(std::size_t, unsigned& state)
+{
+    const unsigned value = next_random(state);
+    if (value % 20 == 0)
+        return static_cast<unsigned char>(0x80 + value / 20 % 128);
+    return value % 40 == 1 ? '\n' : static_cast<unsigned char>(' ' + value / 40 % 95);
+}
+
+struct Data {
+    const char* name;
+    unsigned char (*byte)(std::size_t, unsigned&);
+};
+
+const Data data_kinds[] = {{"every value", every_value}, {"random", random_byte},
+                           {"text", text_byte}};
 
 // Reports the first byte that differs from one lookup per byte, if any.
-bool agrees(const TranslationKernel& kernel, const NamedTable& table, unsigned offset,
-            unsigned length)
+bool agrees(const TranslationKernel& kernel, const NamedTable& table, const Data& data,
+            unsigned offset, unsigned length)
 {
-    // Every byte value, in an order that puts each at every position mod 32,
-    // with guard bytes on both sides that must stay as they are.
+    // Guard bytes on both sides must stay as they are.
     std::vector<unsigned char> memory(offset + length + 64);
+    unsigned state = offset * 7919 + length;
     for (std::size_t i = 0; i < memory.size(); ++i)
-        memory[i] = static_cast<unsigned char>(i * 37 + i / 256);
+        memory[i] = data.byte(i, state);
     std::vector<unsigned char> expected = memory;
     for (unsigned i = offset; i < offset + length; ++i)
         expected[i] = table.table.entry[expected[i]];
     kernel.translate(memory.data() + offset, length, table.table);
     for (std::size_t i = 0; i < memory.size(); ++i)
         if (memory[i] != expected[i]) {
-            std::printf("%s, %s table, offset %u, length %u: byte %zu is %02X, not %02X\n",
-                        kernel.name, table.name, offset, length, i, memory[i], expected[i]);
+            std::printf("%s, %s table, %s, offset %u, length %u: byte %zu is %02X, not %02X\n",
+                        kernel.name, table.name, data.name, offset, length, i, memory[i],
+                        expected[i]);
             return false;
         }
     return true;
@@ -79,12 +139,26 @@ int main()
 
     bool all_agree = true;
     for (const TranslationKernel& kernel : kernels) {
+        unsigned tables_fitted = 0;
         bool kernel_agrees = true;
-        for (const NamedTable& table : tables)
-            for (unsigned offset = 0; offset < 32; ++offset)
-                for (unsigned length : lengths)
-                    kernel_agrees &= agrees(kernel, table, offset, length);
-        std::printf("%s: %s\n", kernel.name, kernel_agrees ? "agrees" : "DISAGREES");
+        for (const NamedTable& table : tables) {
+            if (!fits(kernel, table.table))
+                continue;
+            ++tables_fitted;
+            // The first disagreement of a table and kind of data is enough.
+            for (const Data& data : data_kinds)
+                for (unsigned offset = 0; offset < 32; ++offset)
+                    for (unsigned length : lengths())
+                        if (!agrees(kernel, table, data, offset, length)) {
+                            kernel_agrees = false;
+                            offset = 32;
+                            break;
+                        }
+        }
+        if (tables_fitted == 0)
+            kernel_agrees = false;
+        std::printf("%s: %u tables, %s\n", kernel.name, tables_fitted,
+                    kernel_agrees ? "agrees" : "DISAGREES");
         all_agree &= kernel_agrees;
     }
     return all_agree ? 0 : 1;

@@ -1,7 +1,12 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <utility>
+
 #include "kernels/kernels.hpp"
+#include "kernels/table_shape.hpp"
+#include "tables/alt_to_pc.hpp"
+#include "tables/pc_to_alt.hpp"
 
 namespace {
 
@@ -43,27 +48,112 @@ AVX2 __m256i lookup(const Rows& rows, __m256i bytes)
     return _mm256_blendv_epi8(low, high, bytes);
 }
 
-__attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsigned count,
-                                                    const TranslationTable& table)
+// The block, 64 and then 32 bytes at a time, through a lookup of 32 bytes;
+// the few bytes after the last 32 one by one.
+template <typename Lookup>
+AVX2 void translate_by(unsigned char* block, unsigned count, const TranslationTable& table,
+                       const Lookup& lookup)
 {
-    Rows rows;
-    for (int i = 0; i < 16; ++i)
-        rows.row[i] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.entry + 16 * i)));
     unsigned i = 0;
     for (; i + 64 <= count; i += 64) {
         __m256i* at = reinterpret_cast<__m256i*>(block + i);
-        const __m256i first = lookup(rows, _mm256_loadu_si256(at));
-        const __m256i second = lookup(rows, _mm256_loadu_si256(at + 1));
+        const __m256i first = lookup(_mm256_loadu_si256(at));
+        const __m256i second = lookup(_mm256_loadu_si256(at + 1));
         _mm256_storeu_si256(at, first);
         _mm256_storeu_si256(at + 1, second);
     }
     for (; i + 32 <= count; i += 32) {
         __m256i* at = reinterpret_cast<__m256i*>(block + i);
-        _mm256_storeu_si256(at, lookup(rows, _mm256_loadu_si256(at)));
+        _mm256_storeu_si256(at, lookup(_mm256_loadu_si256(at)));
     }
     translate_scalar(block + i, count - i, table);
 }
+
+AVX2 __m256i broadcast_row(const unsigned char* row)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+}
+
+// Any table.
+struct AnyTableLookup {
+    Rows rows;
+
+    AVX2 __m256i operator()(__m256i bytes) const { return lookup(rows, bytes); }
+};
+
+__attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsigned count,
+                                                    const TranslationTable& table)
+{
+    AnyTableLookup any_table;
+    for (int i = 0; i < 16; ++i)
+        any_table.rows.row[i] = broadcast_row(table.entry + 16 * i);
+    translate_by(block, count, table, any_table);
+}
+
+template <const TranslationTable& table>
+inline constexpr TableShape shape_for = shape_of(table);
+
+// Step s of the table's shape (table_shape.hpp) added to the change.
+template <const TableShape& shape, unsigned s>
+AVX2 __m256i add_step(__m256i change, __m256i in_half, __m256i step)
+{
+    if constexpr (shape.kind[s] == StepKind::none) {
+        return change;
+    } else {
+        __m256i index = in_half;
+        if constexpr (s % 8 != 0)
+            index = _mm256_subs_epi8(in_half, _mm256_set1_epi8(static_cast<char>(s % 8 * 16)));
+        if constexpr (shape.kind[s] == StepKind::constant)
+            return _mm256_xor_si256(
+                change, _mm256_and_si256(_mm256_cmpgt_epi8(index, _mm256_set1_epi8(-1)),
+                                         _mm256_set1_epi8(static_cast<char>(shape.step[s][0]))));
+        else
+            return _mm256_xor_si256(change, _mm256_shuffle_epi8(step, index));
+    }
+}
+
+template <const TableShape& shape, unsigned... s>
+AVX2 __m256i shaped_lookup(const __m256i (&steps)[16], __m256i bytes,
+                           std::integer_sequence<unsigned, s...>)
+{
+    const __m256i high = _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80)));
+    __m256i change = _mm256_setzero_si256();
+    ((change = add_step<shape, s>(change, s < 8 ? bytes : high, steps[s])), ...);
+    for (unsigned p = 0; p < shape.patch_count; ++p) {
+        const __m256i is_byte =
+            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(shape.patch_byte[p])));
+        change = _mm256_xor_si256(
+            change,
+            _mm256_and_si256(is_byte, _mm256_set1_epi8(static_cast<char>(shape.patch_change[p]))));
+    }
+    return _mm256_xor_si256(bytes, change);
+}
+
+// Only the work that this one table needs: for alt_to_pc_table 6 lookups per
+// 32 bytes, for pc_to_alt_table 8 and a patch, against 16 and 7 blends above.
+template <const TableShape& shape>
+struct ShapedLookup {
+    __m256i steps[16];
+
+    AVX2 __m256i operator()(__m256i bytes) const
+    {
+        return shaped_lookup<shape>(steps, bytes, std::make_integer_sequence<unsigned, 16>());
+    }
+};
+
+template <const TranslationTable& shaped_table>
+__attribute__((target("avx2"))) void translate_shaped_avx2(unsigned char* block, unsigned count,
+                                                           const TranslationTable& table)
+{
+    ShapedLookup<shape_for<shaped_table>> shaped;
+    for (unsigned s = 0; s < 16; ++s)
+        shaped.steps[s] = broadcast_row(shape_for<shaped_table>.step[s]);
+    translate_by(block, count, table, shaped);
+}
+
+static_assert(shape_translates(alt_to_pc_table) && shape_translates(pc_to_alt_table));
+static_assert(lookups_of(shape_for<alt_to_pc_table>) == 6);
+static_assert(lookups_of(shape_for<pc_to_alt_table>) == 8);
 
 // Asked of the CPU directly: libgcc's probe behind __builtin_cpu_supports runs
 // as a static constructor in every program that links it. AVX2 is usable when
@@ -83,6 +173,10 @@ bool cpu_has_avx2()
 } // namespace
 
 const TranslationKernel translation_kernels[] = {
+    {"avx2 shaped for alt_to_pc", cpu_has_avx2, translate_shaped_avx2<alt_to_pc_table>,
+     &alt_to_pc_table},
+    {"avx2 shaped for pc_to_alt", cpu_has_avx2, translate_shaped_avx2<pc_to_alt_table>,
+     &pc_to_alt_table},
     {"avx2", cpu_has_avx2, translate_avx2},
     {"scalar", runs_everywhere, translate_scalar},
 };

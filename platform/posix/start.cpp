@@ -5,6 +5,7 @@
 
 #include "platform/posix/command_line.hpp"
 #include "kernels/kernels.hpp"
+#include "translator/program.hpp"
 #include "translator/translator.hpp"
 
 namespace {
@@ -29,6 +30,6 @@ int main(int argc, char** argv)
     // message, in place of a silent death.
     signal(SIGXFSZ, SIG_IGN);
     keep_command_line(argc, argv);
-    choose_translation_kernel();
+    choose_translation_kernel(program.table);
     run_program();
 }

@@ -2,12 +2,13 @@
 // in UTF-16; nothing else of the runtime is used, so no text mode ever
 // touches a byte.
 #include "kernels/kernels.hpp"
+#include "translator/program.hpp"
 #include "platform/windows/command_line.hpp"
 #include "translator/translator.hpp"
 
 extern "C" int wmain(int argc, wchar_t** argv)
 {
     keep_command_line(argc, argv);
-    choose_translation_kernel();
+    choose_translation_kernel(program.table);
     run_program();
 }

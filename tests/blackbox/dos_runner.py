@@ -16,6 +16,7 @@ folder made here holds a file.
 import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 from cases import DIRECTORY, set_up
@@ -113,11 +114,29 @@ class DosRun:
             self.run_dosbox(scratch)
         else:
             self.results = Path(scratch, "results")
-            self.results.mkdir()
-            subprocess.run(["node", str(NODE_RUNNER), str(self.drive), str(self.results), cpu],
-                           stdout=subprocess.DEVNULL, timeout=180, check=True)
+            self.run_dosbox_x(cpu)
         if not self.results.joinpath(DONE).is_file():
             raise RuntimeError(f"{emulator} did not run the whole batch")
+
+    def run_dosbox_x(self, cpu, attempts=6):
+        # DOSBox-X's WebAssembly build sometimes stops with "RuntimeError: null
+        # function or function signature mismatch" part-way through a batch, a
+        # fault of the emulator, not of the programs (the runner ends with 3):
+        # the whole batch then runs again, a few times at most, and says so.
+        for attempt in range(1, attempts + 1):
+            shutil.rmtree(self.results, ignore_errors=True)
+            self.results.mkdir()
+            result = subprocess.run(["node", str(NODE_RUNNER), str(self.drive),
+                                     str(self.results), cpu],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    timeout=180)
+            if result.returncode == 0:
+                return
+            crashed = result.returncode == 3
+            if not crashed or attempt == attempts:
+                raise RuntimeError(f"DOSBox-X failed: {result.stderr.decode(errors='replace')[-2000:]}")
+            print(f"DOSBox-X crashed (attempt {attempt} of {attempts}); running the batch again",
+                  file=sys.stderr)
 
     def run_dosbox(self, scratch):
         config = Path(scratch, "dosbox.conf")

@@ -74,14 +74,18 @@ async function main() {
     while (!(await ci.fsTree()).nodes.some((node) => node.name === "DONE.TXT")) {
         if (Date.now() > deadline)
             throw new Error(`RUN.BAT did not finish within ${seconds} s`);
-        await sleep(100);
+        await sleep(500);
     }
     await sleep(500);
     await copyTree(ci, await ci.fsTree(), "", output);
     await ci.exit();
 }
 
-main().then(() => process.exit(0), (error) => {
-    console.error(error.message || error);
-    process.exit(1);
-});
+// Written at once: an exit cuts short what is still queued for a pipe. The
+// emulator's own faults end with status 3, which the tests tell apart.
+function fail(error, status) {
+    fs.writeSync(2, `${error && error.message || error}\n`);
+    process.exit(status);
+}
+process.on("uncaughtException", (error) => fail(`DOSBox-X crashed: ${error && error.message}`, 3));
+main().then(() => process.exit(0), (error) => fail(error, 1));
