@@ -4,11 +4,14 @@
     python3 bench/end_to_end.py [BUILD_DIR] [--quick]
 
 Files live in /dev/shm, so the disk plays no part. Each command is started
-with posix_spawn and timed to its exit; peak memory comes from a separate run
-under /usr/bin/time, since a child started from this process would inherit
-its high-water mark.
-  1. 256 MiB: alttopc, alttopc with the scalar kernel, dd bs=4096, tr with the
-     same table, and cat, interleaved, 7 rounds after a warm-up: medians, ratios.
+with posix_spawn and timed to its exit; its output file is removed first,
+untimed, so that no run pays for freeing the last one's pages. Peak memory
+comes from a separate run under /usr/bin/time, since a child started from
+this process would inherit its high-water mark.
+  1. 256 MiB of random bytes, then of text (5% of its bytes from 80h up):
+     alttopc, pctoalt, alttopc with the scalar kernel, dd bs=4096, tr with
+     alttopc's table, and cat, interleaved, 7 rounds after a warm-up: medians,
+     ratios.
   2. 1 KiB: 300 runs of alttopc and of cp, interleaved: medians, peak memory.
   3. 1 MiB to 1 GiB: alttopc's time per MiB and peak memory, which stay flat.
 """
@@ -25,8 +28,10 @@ ROOT = Path(__file__).resolve().parent.parent
 MIB = 1024 * 1024
 
 
-def run(argv, stdin=None, stdout=None):
-    """Seconds of one run of argv."""
+def run(argv, stdin=None, stdout=None, output=None):
+    """Seconds of one run of argv, after removing its output file."""
+    if output:
+        Path(output).unlink(missing_ok=True)
     actions = []
     if stdin:
         actions.append((os.POSIX_SPAWN_OPEN, 0, str(stdin), os.O_RDONLY, 0))
@@ -62,6 +67,19 @@ def write_random(path, size):
         out.write(os.urandom(size % MIB))
 
 
+def text_mib():
+    """A MiB of printable ASCII in lines, 5% of its bytes from 80h up."""
+    noise = os.urandom(MIB)
+    return bytes(0x80 + b % 128 if b < 13 else (10 if b == 13 else 32 + b % 95) for b in noise)
+
+
+def write_text(path, size):
+    block = text_mib()
+    with open(path, "wb") as out:
+        for _ in range(size // MIB):
+            out.write(block)
+
+
 def interleaved(contenders, rounds):
     for command in contenders.values():
         command()  # warm-up
@@ -76,7 +94,8 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick = "--quick" in sys.argv
     build = Path(args[0] if args else ROOT / "build").resolve()
-    alttopc, scalar = str(build / "alttopc"), str(build / "bench/alttopc-scalar")
+    alttopc, pctoalt = str(build / "alttopc"), str(build / "pctoalt")
+    scalar = str(build / "bench/alttopc-scalar")
     print(f"machine: {os.cpu_count()} cores, {platform.machine()}, "
           f"{next((l.split(':')[1].strip() for l in open('/proc/cpuinfo') if 'model name' in l), '?')}")
 
@@ -84,33 +103,42 @@ def main():
         work = Path(scratch)
         source, out = work / "source", work / "out"
         size = (16 if quick else 256) * MIB
-        write_random(source, size)
         set1, set2 = table_sets()
         contenders = {
-            "alttopc": lambda: run([alttopc, str(source), str(out)]),
-            "scalar": lambda: run([scalar, str(source), str(out)]),
-            "dd": lambda: run(["dd", f"if={source}", f"of={out}", "bs=4096", "status=none"]),
-            "tr": lambda: run(["tr", set1, set2], stdin=source, stdout=out),
-            "cat": lambda: run(["cat", str(source)], stdout=out),
+            "alttopc": lambda: run([alttopc, str(source), str(out)], output=out),
+            "pctoalt": lambda: run([pctoalt, str(source), str(out)], output=out),
+            "scalar": lambda: run([scalar, str(source), str(out)], output=out),
+            "dd": lambda: run(["dd", f"if={source}", f"of={out}", "bs=4096", "status=none"],
+                              output=out),
+            "tr": lambda: run(["tr", set1, set2], stdin=source, stdout=out, output=out),
+            "cat": lambda: run(["cat", str(source)], stdout=out, output=out),
         }
-        run(["tr", set1, set2], stdin=source, stdout=work / "expected")
-        run([alttopc, str(source), str(out)])
-        assert out.read_bytes() == (work / "expected").read_bytes(), "alttopc and tr disagree"
+        for kind, write in [("random", write_random), ("text", write_text)]:
+            write(source, size)
+            run(["tr", set1, set2], stdin=source, stdout=work / "expected")
+            run([alttopc, str(source), str(out)], output=out)
+            assert out.read_bytes() == (work / "expected").read_bytes(), "alttopc and tr disagree"
+            (work / "expected").unlink()
 
-        print(f"== 1: {size // MIB} MiB, 7 rounds after a warm-up, medians")
-        medians = interleaved(contenders, 7)
-        for name, seconds in medians.items():
-            print(f"{name:8} {seconds:8.4f} s  {size / seconds / 1e6:8.0f} MB/s")
-        print(f"alttopc / dd  {medians['alttopc'] / medians['dd']:.3f}  (target: at most 1.15)")
-        print(f"alttopc / tr  {medians['alttopc'] / medians['tr']:.3f}  (target: at most 0.85)")
-        print(f"scalar  / dd  {medians['scalar'] / medians['dd']:.3f}  (target: at most 1.35)")
+            print(f"== 1: {size // MIB} MiB of {kind}, 7 rounds after a warm-up, medians")
+            medians = interleaved(contenders, 7)
+            for name, seconds in medians.items():
+                print(f"{name:8} {seconds:8.4f} s  {size / seconds / 1e6:8.0f} MB/s"
+                      f"  {seconds / (size / 4096) * 1e6:6.2f} us a block")
+            for name, other, target in [("alttopc", "dd", 1.15), ("pctoalt", "dd", 1.15),
+                                        ("alttopc", "tr", 0.80), ("scalar", "dd", 1.35)]:
+                print(f"{name:7} / {other:3} {medians[name] / medians[other]:.3f}"
+                      f"  (target: at most {target})")
+            source.unlink()
+            out.unlink(missing_ok=True)
 
         print("== 2: 1 KiB, 300 runs each, interleaved, medians")
         small = work / "small"
         write_random(small, 1024)
         commands = {"alttopc": [alttopc, str(small), str(work / "small.out")],
                     "cp": ["cp", str(small), str(work / "small.out")]}
-        medians = interleaved({name: (lambda c=c: run(c)) for name, c in commands.items()}, 300)
+        medians = interleaved({name: (lambda c=c: run(c, output=work / "small.out"))
+                               for name, c in commands.items()}, 300)
         for name, command in commands.items():
             print(f"{name:8} {medians[name] * 1e6:8.0f} us   peak {peak_kib(command, work)} KiB")
 
@@ -119,7 +147,7 @@ def main():
         for mib in sizes:
             write_random(source, mib * MIB)
             command = [alttopc, str(source), str(out)]
-            seconds = interleaved({"alttopc": lambda: run(command)}, 3)["alttopc"]
+            seconds = interleaved({"alttopc": lambda: run(command, output=out)}, 3)["alttopc"]
             print(f"{mib:5} MiB  {seconds:8.4f} s  {seconds / mib * 1e3:7.3f} ms/MiB"
                   f"  peak {peak_kib(command, work)} KiB")
             source.unlink()

@@ -7,8 +7,13 @@
 // the DOS programs use.
 //
 //   build/bench/kernels_bench [--benchmark_filter=REGEX]
+//
+// Each runs 5 times; the figure to read is GB/s on the line _fastest: the
+// fastest repetition, since a busy machine only ever slows a run (its time
+// column is the slowest; ignore it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -75,14 +80,18 @@ double pass(const Run& run, std::size_t& offset, bool translate)
 void translate_fresh_blocks(benchmark::State& state, Run run)
 {
     std::size_t offset = 0;
+    double kernel_seconds = 0;
     for (auto _ : state) {
         // Both passes read blocks that the last 64 MiB have pushed out of
         // the caches alike.
         const double with_kernel = pass(run, offset, true);
         const double copy_only = pass(run, offset, false);
-        state.SetIterationTime(with_kernel > copy_only ? with_kernel - copy_only : 0);
+        const double seconds = with_kernel > copy_only ? with_kernel - copy_only : 0;
+        state.SetIterationTime(seconds);
+        kernel_seconds += seconds;
     }
-    state.SetBytesProcessed(static_cast<long>(state.iterations() * blocks_per_pass * block_size));
+    const double bytes = static_cast<double>(state.iterations() * blocks_per_pass * block_size);
+    state.counters["GB/s"] = bytes / kernel_seconds / 1e9;
 }
 
 const TranslationKernel plain = {"plain loop", runs_everywhere, translate_block};
@@ -108,9 +117,16 @@ int main(int argc, char** argv)
                 continue;
             for (const auto& [data, pool] : {std::pair{"random", &random}, {"text", &text}}) {
                 const std::string name = std::string(kernel->name) + "/" + table.name + "/" + data;
+                // The machine's noise only ever slows a run: the fastest of
+                // the repetitions is the figure.
                 benchmark::RegisterBenchmark(name.c_str(), translate_fresh_blocks,
                                              Run{kernel, table.table, pool})
-                    ->UseManualTime();
+                    ->UseManualTime()
+                    ->Repetitions(5)
+                    ->ReportAggregatesOnly(true)
+                    ->ComputeStatistics("fastest", [](const std::vector<double>& values) {
+                        return *std::max_element(values.begin(), values.end());
+                    });
             }
         }
     benchmark::Initialize(&argc, argv);

@@ -1,8 +1,6 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include <utility>
-
 #include "kernels/kernels.hpp"
 #include "kernels/table_shape.hpp"
 #include "tables/alt_to_pc.hpp"
@@ -48,14 +46,15 @@ AVX2 __m256i lookup(const Rows& rows, __m256i bytes)
     return _mm256_blendv_epi8(low, high, bytes);
 }
 
-// The block, 64 and then 32 bytes at a time, through a lookup of 32 bytes;
-// the few bytes after the last 32 one by one.
-template <typename Lookup>
+// The block, 64 (when the lookup leaves registers for two at once) and then 32
+// bytes at a time, through a lookup of 32 bytes; the few bytes after the last
+// 32 one by one.
+template <bool two_at_once, typename Lookup>
 AVX2 void translate_by(unsigned char* block, unsigned count, const TranslationTable& table,
                        const Lookup& lookup)
 {
     unsigned i = 0;
-    for (; i + 64 <= count; i += 64) {
+    for (; two_at_once && i + 64 <= count; i += 64) {
         __m256i* at = reinterpret_cast<__m256i*>(block + i);
         const __m256i first = lookup(_mm256_loadu_si256(at));
         const __m256i second = lookup(_mm256_loadu_si256(at + 1));
@@ -87,38 +86,49 @@ __attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsign
     AnyTableLookup any_table;
     for (int i = 0; i < 16; ++i)
         any_table.rows.row[i] = broadcast_row(table.entry + 16 * i);
-    translate_by(block, count, table, any_table);
+    translate_by<true>(block, count, table, any_table);
 }
 
 template <const TranslationTable& table>
 inline constexpr TableShape shape_for = shape_of(table);
 
-// Step s of the table's shape (table_shape.hpp) added to the change.
-template <const TableShape& shape, unsigned s>
-AVX2 __m256i add_step(__m256i change, __m256i in_half, __m256i step)
+constexpr bool steps_from(const TableShape& shape, unsigned first, unsigned end)
 {
-    if constexpr (shape.kind[s] == StepKind::none) {
-        return change;
-    } else {
-        __m256i index = in_half;
-        if constexpr (s % 8 != 0)
-            index = _mm256_subs_epi8(in_half, _mm256_set1_epi8(static_cast<char>(s % 8 * 16)));
-        if constexpr (shape.kind[s] == StepKind::constant)
-            return _mm256_xor_si256(
-                change, _mm256_and_si256(_mm256_cmpgt_epi8(index, _mm256_set1_epi8(-1)),
-                                         _mm256_set1_epi8(static_cast<char>(shape.step[s][0]))));
-        else
-            return _mm256_xor_si256(change, _mm256_shuffle_epi8(step, index));
-    }
+    for (unsigned s = first; s < end; ++s)
+        if (shape.kind[s] != StepKind::none)
+            return true;
+    return false;
 }
 
-template <const TableShape& shape, unsigned... s>
-AVX2 __m256i shaped_lookup(const __m256i (&steps)[16], __m256i bytes,
-                           std::integer_sequence<unsigned, s...>)
+// The steps of one half from the given row up (table_shape.hpp) added to the
+// change. Each row's index is the one below it less 16, so that one constant
+// serves them all, and the rows above the last step cost nothing.
+template <const TableShape& shape, unsigned half, unsigned row>
+AVX2 __m256i add_steps(__m256i change, __m256i index, const __m256i (&steps)[16])
 {
-    const __m256i high = _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80)));
+    constexpr unsigned s = half * 8 + row;
+    if constexpr (shape.kind[s] == StepKind::constant)
+        change = _mm256_xor_si256(
+            change, _mm256_and_si256(_mm256_cmpgt_epi8(index, _mm256_set1_epi8(-1)),
+                                     _mm256_set1_epi8(static_cast<char>(shape.step[s][0]))));
+    else if constexpr (shape.kind[s] == StepKind::row)
+        change = _mm256_xor_si256(change, _mm256_shuffle_epi8(steps[s], index));
+    if constexpr (row < 7 && steps_from(shape, s + 1, half * 8 + 8))
+        return add_steps<shape, half, row + 1>(
+            change, _mm256_subs_epi8(index, _mm256_set1_epi8(16)), steps);
+    else
+        return change;
+}
+
+template <const TableShape& shape>
+AVX2 __m256i shaped_lookup(const __m256i (&steps)[16], __m256i bytes)
+{
     __m256i change = _mm256_setzero_si256();
-    ((change = add_step<shape, s>(change, s < 8 ? bytes : high, steps[s])), ...);
+    if constexpr (steps_from(shape, 0, 8))
+        change = add_steps<shape, 0, 0>(change, bytes, steps);
+    if constexpr (steps_from(shape, 8, 16))
+        change = add_steps<shape, 1, 0>(
+            change, _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80))), steps);
     for (unsigned p = 0; p < shape.patch_count; ++p) {
         const __m256i is_byte =
             _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(shape.patch_byte[p])));
@@ -137,7 +147,7 @@ struct ShapedLookup {
 
     AVX2 __m256i operator()(__m256i bytes) const
     {
-        return shaped_lookup<shape>(steps, bytes, std::make_integer_sequence<unsigned, 16>());
+        return shaped_lookup<shape>(steps, bytes);
     }
 };
 
@@ -148,7 +158,7 @@ __attribute__((target("avx2"))) void translate_shaped_avx2(unsigned char* block,
     ShapedLookup<shape_for<shaped_table>> shaped;
     for (unsigned s = 0; s < 16; ++s)
         shaped.steps[s] = broadcast_row(shape_for<shaped_table>.step[s]);
-    translate_by(block, count, table, shaped);
+    translate_by<false>(block, count, table, shaped);
 }
 
 static_assert(shape_translates(alt_to_pc_table) && shape_translates(pc_to_alt_table));
