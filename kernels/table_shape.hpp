@@ -121,3 +121,12 @@ constexpr unsigned lookups_of(const TableShape& shape)
         count += kind == StepKind::row;
     return count;
 }
+
+// True when the low half is looked up by rows rather than patched.
+constexpr bool steps_below(const TableShape& shape)
+{
+    for (unsigned s = 0; s < 8; ++s)
+        if (shape.kind[s] != StepKind::none)
+            return true;
+    return false;
+}
