@@ -122,11 +122,15 @@ constexpr unsigned lookups_of(const TableShape& shape)
     return count;
 }
 
-// True when the low half is looked up by rows rather than patched.
-constexpr bool steps_below(const TableShape& shape)
+// True when any of the steps first to end - 1 does some work; steps 0-7 all
+// none means the low half is patched, or kept.
+constexpr bool has_steps(const TableShape& shape, unsigned first, unsigned end)
 {
-    for (unsigned s = 0; s < 8; ++s)
+    for (unsigned s = first; s < end; ++s)
         if (shape.kind[s] != StepKind::none)
             return true;
     return false;
 }
+
+template <const TranslationTable& table>
+inline constexpr TableShape shape_for = shape_of(table);

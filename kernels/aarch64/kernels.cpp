@@ -64,13 +64,10 @@ template <const TranslationTable& table>
 inline constexpr HighHalfChange<table> high_change = high_half_change<table>();
 
 template <const TranslationTable& table>
-inline constexpr TableShape shape_for = shape_of(table);
-
-template <const TranslationTable& table>
 inline uint8x16_t shaped_lookup(const uint8x16x4_t (&high)[2], uint8x16_t bytes)
 {
     constexpr const TableShape& shape = shape_for<table>;
-    static_assert(!steps_below(shape), "the low half must be patched");
+    static_assert(!has_steps(shape, 0, 8), "the low half must be patched");
     uint8x16_t change = vqtbl4q_u8(high[0], vsubq_u8(bytes, vdupq_n_u8(0x80)));
     change = vqtbx4q_u8(change, high[1], vsubq_u8(bytes, vdupq_n_u8(0xC0)));
     for (unsigned p = 0; p < shape.patch_count; ++p)

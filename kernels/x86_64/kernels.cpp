@@ -89,17 +89,6 @@ __attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsign
     translate_by<true>(block, count, table, any_table);
 }
 
-template <const TranslationTable& table>
-inline constexpr TableShape shape_for = shape_of(table);
-
-constexpr bool steps_from(const TableShape& shape, unsigned first, unsigned end)
-{
-    for (unsigned s = first; s < end; ++s)
-        if (shape.kind[s] != StepKind::none)
-            return true;
-    return false;
-}
-
 // The steps of one half from the given row up (table_shape.hpp) added to the
 // change. Each row's index is the one below it less 16, so that one constant
 // serves them all, and the rows above the last step cost nothing.
@@ -113,7 +102,7 @@ AVX2 __m256i add_steps(__m256i change, __m256i index, const __m256i (&steps)[16]
                                      _mm256_set1_epi8(static_cast<char>(shape.step[s][0]))));
     else if constexpr (shape.kind[s] == StepKind::row)
         change = _mm256_xor_si256(change, _mm256_shuffle_epi8(steps[s], index));
-    if constexpr (row < 7 && steps_from(shape, s + 1, half * 8 + 8))
+    if constexpr (row < 7 && has_steps(shape, s + 1, half * 8 + 8))
         return add_steps<shape, half, row + 1>(
             change, _mm256_subs_epi8(index, _mm256_set1_epi8(16)), steps);
     else
@@ -124,9 +113,9 @@ template <const TableShape& shape>
 AVX2 __m256i shaped_lookup(const __m256i (&steps)[16], __m256i bytes)
 {
     __m256i change = _mm256_setzero_si256();
-    if constexpr (steps_from(shape, 0, 8))
+    if constexpr (has_steps(shape, 0, 8))
         change = add_steps<shape, 0, 0>(change, bytes, steps);
-    if constexpr (steps_from(shape, 8, 16))
+    if constexpr (has_steps(shape, 8, 16))
         change = add_steps<shape, 1, 0>(
             change, _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80))), steps);
     for (unsigned p = 0; p < shape.patch_count; ++p) {
