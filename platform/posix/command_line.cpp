@@ -1,25 +1,8 @@
-#include "platform/posix/command_line.hpp"
-
-#include "platform/platform.hpp"
-
-namespace {
-
-int kept_count;
-char** kept_arguments;
-
-} // namespace
-
-void keep_command_line(int argument_count, char** arguments)
-{
-    kept_count = argument_count;
-    kept_arguments = arguments;
-}
+// The arguments that the shell has already split, so each one is taken whole
+// as a name.
+#include "platform/command_line.hpp"
 
 bool platform::find_file_names(FileNames& names)
 {
-    if (kept_count < 3)
-        return false;
-    names.source = kept_arguments[1];
-    names.destination = kept_arguments[2];
-    return true;
+    return find_kept_file_names<char>(names);
 }

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 
-#include "platform/posix/command_line.hpp"
 #include "kernels/kernels.hpp"
+#include "platform/command_line.hpp"
 #include "translator/program.hpp"
 #include "translator/translator.hpp"
 

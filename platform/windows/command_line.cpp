@@ -1,25 +1,8 @@
-#include "platform/windows/command_line.hpp"
-
-#include "platform/platform.hpp"
-
-namespace {
-
-int kept_count;
-wchar_t** kept_arguments;
-
-} // namespace
-
-void keep_command_line(int argument_count, wchar_t** arguments)
-{
-    kept_count = argument_count;
-    kept_arguments = arguments;
-}
+// The command line as Windows splits it (quotes and all), in UTF-16, so that
+// each name is taken whole and any name in any script opens.
+#include "platform/command_line.hpp"
 
 bool platform::find_file_names(FileNames& names)
 {
-    if (kept_count < 3)
-        return false;
-    names.source = kept_arguments[1];
-    names.destination = kept_arguments[2];
-    return true;
+    return find_kept_file_names<wchar_t>(names);
 }

@@ -2,8 +2,8 @@
 // in UTF-16; nothing else of the runtime is used, so no text mode ever
 // touches a byte.
 #include "kernels/kernels.hpp"
+#include "platform/command_line.hpp"
 #include "translator/program.hpp"
-#include "platform/windows/command_line.hpp"
 #include "translator/translator.hpp"
 
 extern "C" int wmain(int argc, wchar_t** argv)
