@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/command_line.hpp"
+#include "platform/command_line.hpp"
 #include "tests/fake_platform.hpp"
 #include "tests/fuzz/require.hpp"
 #include "translator/translator.hpp"
