@@ -1,13 +1,18 @@
 """Running the Windows programs under wine, as the test user or, for the
 permission cases, as an ordinary user who cannot write everywhere as root can."""
 
+import hashlib
 import os
+import tempfile
 from pathlib import Path
 
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR",
                                   Path(__file__).resolve().parents[2] / "build-windows"))
-# Wine keeps a prefix only for the user who owns it and the folder above it.
-ORDINARY_USER_PREFIX = os.path.join(os.environ.get("WINEPREFIX", "wine") + "-user", "prefix")
+# Wine keeps a prefix only for the user who owns it and the folder above it,
+# and that user must reach it: not under the build folder, which may lie in a
+# folder closed to others, but in the temporary folder, one per build.
+_BUILD = hashlib.sha1(os.environ.get("WINEPREFIX", "").encode()).hexdigest()[:12]
+ORDINARY_USER_PREFIX = os.path.join(tempfile.gettempdir(), f"alttopc-wine-user-{_BUILD}", "prefix")
 # No display: wine runs console programs headless.
 ENVIRONMENT = {**{name: value for name, value in os.environ.items() if name != "DISPLAY"},
                "WINEDEBUG": "-all", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
