@@ -94,7 +94,14 @@ void translate_fresh_blocks(benchmark::State& state, Run run)
     state.counters["GB/s"] = bytes / kernel_seconds / 1e9;
 }
 
-const TranslationKernel plain = {"plain loop", runs_everywhere, translate_block};
+void translate_one_lookup_per_byte(unsigned char* block, unsigned count,
+                                   const TranslationTable& table)
+{
+    for (unsigned i = 0; i < count; ++i)
+        block[i] = table[block[i]];
+}
+
+const TranslationKernel plain = {"plain loop", runs_everywhere, translate_one_lookup_per_byte};
 
 } // namespace
 

@@ -40,7 +40,7 @@ TEST_F(BlockLoop, WholeBlocksEndWithAnEmptyReadAndWrite)
 {
     fake.source = bytes_counting_up(2 * 4096);
     EXPECT_EQ(translate(), exit_translated);
-    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "write 6 4096", "read 5", "write 6 4096",
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "empty", "read 5", "write 6 4096", "read 5", "write 6 4096",
                                  "read 5", "write 6 0", "close 5", "close 6"}));
     EXPECT_EQ(fake.destination, translated(fake.source));
     EXPECT_EQ(fake.printed, "");
@@ -53,7 +53,7 @@ TEST_F(BlockLoop, ReadFailureInTheSecondBlockKeepsTheFirst)
     EXPECT_EQ(translate(), exit_file_failure);
     EXPECT_EQ(fake.printed, "Read error - translation terminated\r\n");
     EXPECT_EQ(fake.destination, translated(bytes_counting_up(4096)));
-    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "write 6 4096", "read 5", "close 5",
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "empty", "read 5", "write 6 4096", "read 5", "close 5",
                                  "close 6"}));
 }
 
@@ -80,7 +80,7 @@ TEST_F(BlockLoop, ShortWriteIsAWriteError)
         EXPECT_EQ(translate(), exit_file_failure) << short_count;
         EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
         EXPECT_EQ(fake.destination, translated(bytes_counting_up(short_count)));
-        EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "write 6 4096", "close 5", "close 6"}));
+        EXPECT_EQ(fake.calls, (Calls{"open", "create", "empty", "read 5", "write 6 4096", "close 5", "close 6"}));
     }
 }
 
@@ -109,12 +109,27 @@ TEST_F(BlockLoop, DestinationThatCannotBeCreatedClosesTheSource)
     EXPECT_EQ(fake.calls, (Calls{"open", "create", "close 5"}));
 }
 
-TEST_F(BlockLoop, SameFileIsRefusedBeforeAnythingIsCreated)
+// The two are compared as open files, and the destination is emptied only
+// after the comparison found them apart.
+TEST_F(BlockLoop, SameFileIsRefusedBeforeAnythingIsEmptied)
 {
     fake.names_same_file = true;
+    fake.destination = {1, 2, 3};
     EXPECT_EQ(translate(), exit_file_failure);
     EXPECT_EQ(fake.printed, "Source and destination are the same file\r\n");
-    EXPECT_EQ(fake.calls, (Calls{"open", "close 5"}));
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "close 5", "close 6"}));
+    EXPECT_EQ(fake.destination, (std::vector<unsigned char>{1, 2, 3}));
+}
+
+// A system may report at the close that written data did not reach the file
+// (NFS, a quota): the translation is then not whole.
+TEST_F(BlockLoop, FailedCloseOfTheDestinationIsAWriteError)
+{
+    fake.source = bytes_counting_up(100);
+    fake.failing_call = 7;  // open, create, empty, read, write, close 5, close 6
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
+    EXPECT_EQ(fake.calls.back(), "close 6");
 }
 
 TEST(TranslateBlock, EveryByteGoesThroughTheTable)

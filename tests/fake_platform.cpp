@@ -21,12 +21,12 @@ bool log(const std::string& call)
 
 } // namespace
 
-void platform::print_string(const char* text)
+void platform::print_message(const char* text, const RunFiles&)
 {
-    fake.printed.append(text, std::find(text, text + 200, '$'));
+    fake.printed += text;
 }
 
-bool platform::open_file(FileName name, FileHandle& handle)
+bool platform::open_source(FileName name, FileHandle& handle)
 {
     fake.source_name = static_cast<const char*>(name);
     reads = writes = service_calls = 0;
@@ -37,13 +37,25 @@ bool platform::open_file(FileName name, FileHandle& handle)
     return true;
 }
 
-bool platform::create_file(FileName name, FileHandle& handle)
+bool platform::open_destination(FileName name, FileHandle, FileHandle& handle)
 {
     fake.destination_name = static_cast<const char*>(name);
     if (log("create") || !fake.destination_creates)
         return false;
-    fake.destination.clear();
     handle = fake_destination_handle;
+    return true;
+}
+
+bool platform::is_same_file(FileHandle, FileHandle)
+{
+    return fake.names_same_file;
+}
+
+bool platform::empty_destination(FileHandle)
+{
+    if (log("empty"))
+        return false;
+    fake.destination.clear();
     return true;
 }
 
@@ -76,14 +88,9 @@ bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsign
     return true;
 }
 
-void platform::close_file(FileHandle handle)
+bool platform::close_file(FileHandle handle)
 {
-    log("close " + std::to_string(handle));
-}
-
-bool platform::is_same_file(FileHandle, FileName)
-{
-    return fake.names_same_file;
+    return !log("close " + std::to_string(handle));
 }
 
 void platform::end_program(int status)

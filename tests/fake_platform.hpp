@@ -1,13 +1,13 @@
 // A platform held in memory, for the failures that real files cannot be made
 // to show on demand: a read that fails in the middle, a write that fails or
-// comes up short.
+// comes up short, a close that reports a lost write.
 #pragma once
 
 #include <csetjmp>
 #include <string>
 #include <vector>
 
-#include "platform/platform.hpp"
+#include "translator/services.hpp"
 
 struct FakeSystem {
     // What the fake holds and how it is to fail; a call number counts the
@@ -21,7 +21,8 @@ struct FakeSystem {
     int short_write = 0;
     unsigned short_write_count = 0;
     // Or the N-th service call of any kind, counted from 1: it fails, or, for
-    // a write, writes only half its count (rounded down) when short_instead is set.
+    // a write, writes only half its count (rounded down) when short_instead
+    // is set. The comparison of the two files is a question, not a call.
     int failing_call = 0;
     bool short_instead = false;
 

@@ -23,11 +23,11 @@ struct Call {
     unsigned count;  // for a write: the bytes asked
 };
 
-// What an undisturbed run must call: open, create, a read and a write for
-// each block (a final short or empty one included), and the two closes.
+// What an undisturbed run must call: open, create, empty, a read and a write
+// for each block (a final short or empty one included), and the two closes.
 std::vector<Call> undisturbed_run(std::size_t size)
 {
-    std::vector<Call> calls = {{"open", 0}, {"create", 0}};
+    std::vector<Call> calls = {{"open", 0}, {"create", 0}, {"empty", 0}};
     for (std::size_t done = 0;; done += block_size) {
         const unsigned count = static_cast<unsigned>(std::min<std::size_t>(block_size, size - done));
         calls.push_back({"read", 0});
@@ -35,8 +35,8 @@ std::vector<Call> undisturbed_run(std::size_t size)
         if (count < block_size)
             break;
     }
-    calls.push_back({"close", 0});
-    calls.push_back({"close", 0});
+    calls.push_back({"close source", 0});
+    calls.push_back({"close destination", 0});
     return calls;
 }
 
@@ -60,12 +60,16 @@ Expected expected_after(const std::vector<Call>& calls, std::size_t failing, boo
         return {"Source file cannot be opened\r\n", exit_file_failure, 0, {}};
     if (kind == "create")
         return {"Destination file cannot be opened\r\n", exit_file_failure, 0, {"close 5"}};
+    if (kind == "empty")
+        return {"Destination file cannot be opened\r\n", exit_file_failure, 0, both};
     if (kind == "read")
         return {"Read error - translation terminated\r\n", exit_file_failure, written, both};
     if (kind == "write")
         return {"Write error - translation terminated\r\n", exit_file_failure,
                 written + (short_write ? calls[failing].count / 2 : 0), both};
-    return {"", exit_translated, written, both};  // a failing close goes unreported
+    if (kind == "close destination")
+        return {"Write error - translation terminated\r\n", exit_file_failure, written, both};
+    return {"", exit_translated, written, both};  // the source's close goes unreported
 }
 
 Bytes source_of(std::size_t size)

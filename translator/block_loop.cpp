@@ -2,59 +2,76 @@
 #include "translator/translator.hpp"
 
 using platform::FileHandle;
+using platform::RunFiles;
 
 namespace {
 
 unsigned char block_buffer[block_size];
 
-ExitStatus report(const char* message)
+// Each step returns the message of its failure, or nullptr when it succeeded.
+using Failure = const char*;
+
+// The destination is opened without being emptied, compared with the source
+// as two open files, and only then emptied: a name checked first and opened
+// later could by then lead to the source.
+Failure open_files(RunFiles& files)
 {
-    platform::print_string(message);
-    return exit_file_failure;
+    if (!platform::open_source(files.names.source, files.source))
+        return messages::source_cannot_be_opened;
+    if (!platform::open_destination(files.names.destination, files.source, files.destination))
+        return messages::destination_cannot_be_opened;
+    if (platform::is_same_file(files.source, files.destination))
+        return messages::same_file;
+    if (!platform::empty_destination(files.destination))
+        return messages::destination_cannot_be_opened;
+    return nullptr;
 }
 
 // A short write is a full disk; it ends the run as a failure, since the
 // destination is not the whole translation.
-ExitStatus copy_blocks(FileHandle source, FileHandle destination, const TranslationTable& table)
+Failure copy_blocks(FileHandle source, FileHandle destination, const TranslationTable& table)
 {
     for (;;) {
         unsigned count_read;
         if (!platform::read_file(source, block_buffer, block_size, count_read))
-            return report(messages::read_error);
+            return messages::read_error;
         translate_block(block_buffer, count_read, table);
         unsigned count_written;
         if (!platform::write_file(destination, block_buffer, count_read, count_written) ||
             count_written != count_read)
-            return report(messages::write_error);
+            return messages::write_error;
         if (count_written != block_size)
-            return exit_translated;
+            return nullptr;
     }
 }
 
 } // namespace
 
-void close_if_open(FileHandle handle)
+bool close_if_open(FileHandle handle)
 {
-    if (handle != platform::no_file)
-        platform::close_file(handle);
+    return handle == platform::no_file || platform::close_file(handle);
 }
 
+// Each failure is reported once, while the run's files are still open, so
+// that the message can be kept out of them. The close of the destination is
+// the last chance a system has to report a write that did not reach the
+// file: a failed one is a write error, unless the run had already failed.
 ExitStatus translate_file(const platform::FileNames& names, const TranslationTable& table)
 {
-    FileHandle source;
-    if (!platform::open_file(names.source, source))
-        return report(messages::source_cannot_be_opened);
+    RunFiles files = {names};
+    Failure failure = open_files(files);
+    if (failure == nullptr)
+        failure = copy_blocks(files.source, files.destination, table);
+    if (failure != nullptr)
+        platform::print_message(failure, files);
 
-    FileHandle destination = platform::no_file;
-    ExitStatus status;
-    if (platform::is_same_file(source, names.destination))
-        status = report(messages::same_file);
-    else if (!platform::create_file(names.destination, destination))
-        status = report(messages::destination_cannot_be_opened);
-    else
-        status = copy_blocks(source, destination, table);
-
-    close_if_open(source);
-    close_if_open(destination);
-    return status;
+    close_if_open(files.source);
+    files.source = platform::no_file;
+    const bool destination_closed = close_if_open(files.destination);
+    files.destination = platform::no_file;
+    if (!destination_closed && failure == nullptr) {
+        failure = messages::write_error;
+        platform::print_message(failure, files);
+    }
+    return failure == nullptr ? exit_translated : exit_file_failure;
 }

@@ -5,7 +5,7 @@ void run_program()
 {
     platform::FileNames names;
     if (!platform::find_file_names(names)) {
-        platform::print_string(program.usage.text);
+        platform::print_message(program.usage.text, platform::RunFiles{});
         platform::end_program(exit_usage);
     }
     platform::end_program(translate_file(names, program.table));

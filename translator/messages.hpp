@@ -1,14 +1,13 @@
-// Every text the programs print. Each ends in CR LF and then the '$' that the
-// print service takes as the end of the text.
+// Every text the programs print, each ending in CR LF.
 #pragma once
 
 namespace messages {
 
-inline constexpr char source_cannot_be_opened[] = "Source file cannot be opened\r\n$";
-inline constexpr char destination_cannot_be_opened[] = "Destination file cannot be opened\r\n$";
-inline constexpr char read_error[] = "Read error - translation terminated\r\n$";
-inline constexpr char write_error[] = "Write error - translation terminated\r\n$";
-inline constexpr char same_file[] = "Source and destination are the same file\r\n$";
+inline constexpr char source_cannot_be_opened[] = "Source file cannot be opened\r\n";
+inline constexpr char destination_cannot_be_opened[] = "Destination file cannot be opened\r\n";
+inline constexpr char read_error[] = "Read error - translation terminated\r\n";
+inline constexpr char write_error[] = "Write error - translation terminated\r\n";
+inline constexpr char same_file[] = "Source and destination are the same file\r\n";
 
 struct UsageMessage {
     char text[64];
@@ -26,26 +25,27 @@ constexpr UsageMessage usage_message(const char (&program_name)[N])
     };
     append("Invalid syntax - \r\n");
     append(program_name);
-    append(" <source file> <destination file>\r\n$");
+    append(" <source file> <destination file>\r\n");
     return usage;
 }
 
-// A '$' inside a text would end it early.
-constexpr bool is_printable_text(const char* text)
+// DOS prints a text up to a '$', which its data adds after each message: a
+// '$' inside one would cut it short there.
+constexpr bool ends_its_line_and_holds_no_dollar(const char* text)
 {
     unsigned length = 0;
-    while (text[length] != '$')
-        if (text[length++] == '\0')
+    for (; text[length] != '\0'; ++length)
+        if (text[length] == '$')
             return false;
-    return length >= 2 && text[length - 2] == '\r' && text[length - 1] == '\n' &&
-           text[length + 1] == '\0';
+    return length >= 2 && text[length - 2] == '\r' && text[length - 1] == '\n';
 }
 
-static_assert(is_printable_text(source_cannot_be_opened));
-static_assert(is_printable_text(destination_cannot_be_opened));
-static_assert(is_printable_text(read_error));
-static_assert(is_printable_text(write_error));
-static_assert(is_printable_text(same_file));
-static_assert(is_printable_text(usage_message("ALTTOPC").text));
+static_assert(ends_its_line_and_holds_no_dollar(source_cannot_be_opened));
+static_assert(ends_its_line_and_holds_no_dollar(destination_cannot_be_opened));
+static_assert(ends_its_line_and_holds_no_dollar(read_error));
+static_assert(ends_its_line_and_holds_no_dollar(write_error));
+static_assert(ends_its_line_and_holds_no_dollar(same_file));
+static_assert(ends_its_line_and_holds_no_dollar(usage_message("ALTTOPC").text));
+static_assert(ends_its_line_and_holds_no_dollar(usage_message("PCTOALT").text));
 
 } // namespace messages

@@ -1,8 +1,8 @@
 // The work shared by both programs.
 #pragma once
 
-#include "platform/platform.hpp"
 #include "tables/translation_table.hpp"
+#include "translator/services.hpp"
 
 enum ExitStatus : unsigned char {
     exit_translated = 0,
@@ -17,8 +17,9 @@ inline constexpr unsigned block_size = 4096;
 // Translates the source into the destination and reports any failure itself.
 ExitStatus translate_file(const platform::FileNames& names, const TranslationTable& table);
 
-// Replaces each byte of the block by its table entry, in place. The plain loop
-// serves every platform that brings no faster one of its own.
+// Replaces each byte of the block by its table entry, in place, with the
+// fastest kernel that the host's start-up chose.
 void translate_block(unsigned char* block, unsigned count, const TranslationTable& table);
 
-void close_if_open(platform::FileHandle handle);
+// True when the handle was not open or closed cleanly.
+bool close_if_open(platform::FileHandle handle);

@@ -13,7 +13,8 @@ bool is_plain(unsigned char c)
     return c >= 0x20 && c < 0x7F && c != '"';
 }
 
-// Printable runs in quotes, every other byte as a number: "Invalid syntax - ", 13, 10, ...
+// Printable runs in quotes, every other byte as a number, and the '$' that
+// ends a text for DOS's print call: "Invalid syntax - ", 13, 10, ..., "$"
 void write_text(const char* label, const char* text)
 {
     std::printf("%s:\n        db      ", label);
@@ -30,7 +31,7 @@ void write_text(const char* label, const char* text)
             std::printf("%u", static_cast<unsigned char>(*c++));
         }
     }
-    std::printf("\n");
+    std::printf("%s\"$\"\n", separator);
 }
 
 void write_table(const char* label, const TranslationTable& table)

@@ -12,12 +12,14 @@ namespace {
 
 // With standard input, output or error closed at start, the next file opened
 // would take its number: messages would land in the destination, or the
-// source would get handle 0, which stands for no file. /dev/null fills them.
+// source would get handle 0, which stands for no file. /dev/null fills them,
+// close-on-exec as every descriptor of the program's own, which tells it from
+// a stream the program was given: its name cannot be opened.
 void keep_standard_descriptors_open()
 {
     for (int descriptor = 0; descriptor <= 2; ++descriptor)
         if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF &&
-            open("/dev/null", O_RDWR) != descriptor)
+            open("/dev/null", O_RDWR | O_CLOEXEC) != descriptor)
             platform::end_program(exit_file_failure);
 }
 

@@ -3,7 +3,7 @@
 #define _WIN32_WINNT 0x0602 // FILE_ID_INFO; where it is missing, only that query fails
 #include <windows.h>
 
-#include "platform/platform.hpp"
+#include "translator/services.hpp"
 
 namespace {
 
@@ -31,6 +31,12 @@ struct FileIdentity {
     DWORD index_low;
 };
 
+// Some network redirectors give every file the index 0: it tells nothing.
+bool known(const FileIdentity& identity)
+{
+    return identity.index_high != 0 || identity.index_low != 0;
+}
+
 bool identify(HANDLE handle, FileIdentity& identity)
 {
     BY_HANDLE_FILE_INFORMATION information;
@@ -39,7 +45,7 @@ bool identify(HANDLE handle, FileIdentity& identity)
         return false;
     identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
                 information.nFileIndexLow};
-    return true;
+    return known(identity);
 }
 
 // Opened for no access at all: a name can be identified while another
@@ -78,28 +84,28 @@ bool identify_stream(HANDLE handle, FileIdentity& identity)
     CopyMemory(&index, information.FileId.Identifier, sizeof index);
     identity = {static_cast<DWORD>(information.VolumeSerialNumber),
                 static_cast<DWORD>(index >> 32), static_cast<DWORD>(index)};
-    return true;
+    return known(identity);
 }
 
-bool is_stream_of(const FileIdentity& stream, platform::FileName name)
+bool is_stream_of(const FileIdentity& stream, platform::FileName name, platform::FileHandle handle)
 {
+    if (name == nullptr)
+        return false;
     FileIdentity file;
-    return identify(name, file) && (stream.volume == 0 || stream.volume == file.volume) &&
+    const bool identified = handle != platform::no_file ? identify(to_handle(handle), file)
+                                                        : identify(name, file);
+    return identified && (stream.volume == 0 || stream.volume == file.volume) &&
            stream.index_high == file.index_high && stream.index_low == file.index_low;
 }
 
-// A message must never land in the files of the run: when standard output is
-// the source or the destination (`alttopc a b >> a`), it goes to standard
-// error.
-HANDLE message_stream()
+// True when a message written to the standard handle would land in one of
+// the run's files (`alttopc a b >> a`, `> b 2>&1`).
+bool leads_into_the_run(DWORD standard_handle, const platform::RunFiles& files)
 {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    platform::FileNames names;
     FileIdentity stream;
-    if (platform::find_file_names(names) && identify_stream(output, stream) &&
-        (is_stream_of(stream, names.source) || is_stream_of(stream, names.destination)))
-        return GetStdHandle(STD_ERROR_HANDLE);
-    return output;
+    return identify_stream(GetStdHandle(standard_handle), stream) &&
+           (is_stream_of(stream, files.names.source, files.source) ||
+            is_stream_of(stream, files.names.destination, files.destination));
 }
 
 // The console returns a line a read, and a pipe ends with a broken pipe, not
@@ -146,25 +152,63 @@ bool open_with(platform::FileName name, DWORD access, DWORD sharing, DWORD dispo
 
 } // namespace
 
-void platform::print_string(const char* text)
+// Standard output, or standard error when standard output leads into one of
+// the run's files, or nowhere when both do.
+void platform::print_message(const char* text, const RunFiles& files)
 {
-    unsigned length = 0;
-    while (text[length] != '$')
-        ++length;
-    unsigned written;
-    write_fully(message_stream(), reinterpret_cast<const unsigned char*>(text), length, written);
+    static constexpr DWORD streams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (DWORD stream : streams)
+        if (!leads_into_the_run(stream, files)) {
+            unsigned length = 0;
+            while (text[length] != '\0')
+                ++length;
+            unsigned written;
+            write_fully(GetStdHandle(stream), reinterpret_cast<const unsigned char*>(text), length,
+                        written);
+            return;
+        }
 }
 
 // A folder does not open this way: it is "Source file cannot be opened".
-bool platform::open_file(FileName name, FileHandle& handle)
+bool platform::open_source(FileName name, FileHandle& handle)
 {
     return open_with(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                      handle);
 }
 
-bool platform::create_file(FileName name, FileHandle& handle)
+// Opened, or created, without being emptied. Others may go on writing to it
+// as cmd does with `> b`. A hidden or system file is refused, as creating it
+// anew would be.
+bool platform::open_destination(FileName name, FileHandle, FileHandle& handle)
 {
-    return open_with(name, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, handle);
+    if (!open_with(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, handle))
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetLastError() != ERROR_ALREADY_EXISTS || GetFileType(to_handle(handle)) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(to_handle(handle), &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0)
+        return true;
+    CloseHandle(to_handle(handle));
+    return false;
+}
+
+// Only a file on a disk can be destroyed by emptying it; NUL and CON are never
+// refused. The two are compared as opened, so no other program can change
+// what a name leads to between the comparison and the emptying.
+bool platform::is_same_file(FileHandle source, FileHandle destination)
+{
+    FileIdentity opened_source;
+    FileIdentity opened_destination;
+    return identify(to_handle(source), opened_source) &&
+           identify(to_handle(destination), opened_destination) &&
+           is_same(opened_source, opened_destination);
+}
+
+bool platform::empty_destination(FileHandle destination)
+{
+    const HANDLE handle = to_handle(destination);
+    return GetFileType(handle) != FILE_TYPE_DISK ||
+           (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(handle));
 }
 
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
@@ -179,19 +223,9 @@ bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsign
     return write_fully(to_handle(handle), buffer, count, count_written);
 }
 
-void platform::close_file(FileHandle handle)
+bool platform::close_file(FileHandle handle)
 {
-    CloseHandle(to_handle(handle));
-}
-
-// Only a file on a disk can be destroyed by creating it again; NUL and CON
-// are never refused.
-bool platform::is_same_file(FileHandle source, FileName destination_name)
-{
-    FileIdentity opened;
-    FileIdentity named;
-    return identify(to_handle(source), opened) && identify(destination_name, named) &&
-           is_same(opened, named);
+    return CloseHandle(to_handle(handle)) != 0;
 }
 
 void platform::end_program(int status)

@@ -74,15 +74,25 @@ def translation_cases():
                                                     "SOURCE.BIN": data})
 
 
-def command_line_cases():
+def command_line_cases(host):
+    """On a host a third word is refused: it is far more often a shell's
+    expansion of `*.txt` than an intent. DOS expands no pattern, and its
+    programs ignore words after the second."""
     for program in PROGRAMS:
         yield Case(f"{program} no arguments", program, [], output=usage(program), status=USAGE)
         yield Case(f"{program} one argument", program, ["DEST.BIN"], output=usage(program),
                    status=USAGE, after={"DEST.BIN": None})
     data = sample(300)
-    yield Case("words after the second are ignored", "alttopc",
-               ["SOURCE.BIN", "DEST.BIN", "OTHER.BIN"], {"SOURCE.BIN": data},
-               after={"DEST.BIN": translate("alttopc", data), "OTHER.BIN": None})
+    three = ["SOURCE.BIN", "DEST.BIN", "OTHER.BIN"]
+    if host:
+        for program in PROGRAMS:
+            yield Case(f"{program} three words are refused", program, three,
+                       {"SOURCE.BIN": data, "DEST.BIN": OLD}, output=usage(program),
+                       status=USAGE,
+                       after={"SOURCE.BIN": data, "DEST.BIN": OLD, "OTHER.BIN": None})
+    else:
+        yield Case("words after the second are ignored", "alttopc", three, {"SOURCE.BIN": data},
+                   after={"DEST.BIN": translate("alttopc", data), "OTHER.BIN": None})
 
 
 def failure_cases():
@@ -108,8 +118,10 @@ def failure_cases():
                after={"SOURCE.BIN": data})
 
 
-def shared_cases():
-    return [*translation_cases(), *command_line_cases(), *failure_cases()]
+def shared_cases(host=True):
+    """The cases every platform shares; `host` for the POSIX and Windows
+    programs, False for DOS."""
+    return [*translation_cases(), *command_line_cases(host), *failure_cases()]
 
 
 def set_up(case, folder):

@@ -117,7 +117,7 @@ class DosPrograms(unittest.TestCase):
         if missing:
             raise AssertionError(f"not built: {', '.join(missing)}")
         cls.scratch = tempfile.TemporaryDirectory()
-        cls.cases = [*shared_cases(), *tail_cases(), *same_file_cases(), *device_cases(),
+        cls.cases = [*shared_cases(host=False), *tail_cases(), *same_file_cases(), *device_cases(),
                      cpu_case()]
         cls.dos = DosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, EMULATOR, DOS_VERSION)
 

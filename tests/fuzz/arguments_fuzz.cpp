@@ -1,6 +1,6 @@
 // Any argument vector through the host entry, with the file services held in
-// memory: fewer than two names give the usage message and touch no file;
-// otherwise the first two arguments are opened and created exactly as given.
+// memory: anything but two names gives the usage message and touches no
+// file; two names are opened and created exactly as given.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (setjmp(end) == 0)
         run_program();
 
-    if (arguments.size() < 3) {
+    if (arguments.size() != 3) {
         require(fake.exit_status == exit_usage);
         require(fake.printed ==
                 "Invalid syntax - \r\nALTTOPC <source file> <destination file>\r\n");

@@ -1,0 +1,66 @@
+// The services that the translator asks of the system it runs on. Each
+// platform folder implements every one of them; the build links exactly one.
+#pragma once
+
+namespace platform {
+
+// A handle to an open file, wide enough for any system's. 0 stands for no
+// open file; no platform hands it out for a file that the translator opened.
+using FileHandle = long long;
+inline constexpr FileHandle no_file = 0;
+
+// A file name as the system's file services take it: bytes on POSIX, UTF-16
+// on Windows. The translator never looks inside one; it only hands it on.
+using FileName = const void*;
+
+struct FileNames {
+    FileName source = nullptr;
+    FileName destination = nullptr;
+};
+
+// The files of a run as far as it has come: their names, where it has them,
+// and the handles it has open (no_file for one not open, or no longer).
+struct RunFiles {
+    FileNames names;
+    FileHandle source = no_file;
+    FileHandle destination = no_file;
+};
+
+// The two file names of this run; false when the command line does not hold
+// exactly the two that a run takes.
+bool find_file_names(FileNames& names);
+
+// Writes a message where it cannot land inside one of the run's files:
+// standard output, else standard error, else nowhere. A message that cannot
+// be delivered changes nothing else.
+void print_message(const char* text, const RunFiles& files);
+
+bool open_source(FileName name, FileHandle& handle);
+
+// Opens the destination for writing, creating it when it is missing, but
+// leaves what it holds: it may yet turn out to be the source. A new file
+// takes the permissions of the open source.
+bool open_destination(FileName name, FileHandle source, FileHandle& handle);
+
+// True when the two open files are one file, so that emptying the
+// destination would destroy the source before it is read. Devices and pipes
+// are never the same file.
+bool is_same_file(FileHandle source, FileHandle destination);
+
+// Empties the destination when it is a file that the translation replaces;
+// a device, a pipe or a stream the run was given stays as it is.
+bool empty_destination(FileHandle destination);
+
+// A count short of the one asked means the end of the source.
+bool read_file(FileHandle handle, unsigned char* buffer, unsigned count, unsigned& count_read);
+
+bool write_file(FileHandle handle, const unsigned char* buffer, unsigned count,
+                unsigned& count_written);
+
+// False when the system reports, at the close, that what was written may not
+// all have reached the file.
+bool close_file(FileHandle handle);
+
+[[noreturn]] void end_program(int status);
+
+} // namespace platform

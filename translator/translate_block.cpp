@@ -1,7 +1,0 @@
-#include "translator/translator.hpp"
-
-void translate_block(unsigned char* block, unsigned count, const TranslationTable& table)
-{
-    for (unsigned i = 0; i < count; ++i)
-        block[i] = table[block[i]];
-}
