@@ -13,8 +13,8 @@ import unittest
 from pathlib import Path
 
 from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, READ_ERROR, SAME_FILE,
-                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, WRITE_ERROR, check_after, sample, set_up,
-                   shared_cases, translate)
+                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE, WRITE_ERROR, check_after, sample,
+                   set_up, shared_cases, translate, usage)
 
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", Path(__file__).resolve().parents[2] / "build"))
 
@@ -74,6 +74,133 @@ class SameFile(HostTest):
 
     def test_devices_are_never_refused(self):
         self.assert_run(self.run_program("alttopc", "/dev/null", "/dev/null"), TRANSLATED)
+
+
+class Races(HostTest):
+    """Another process may change what the destination's name leads to while
+    the program runs: the source must survive it."""
+
+    def test_a_destination_swapped_for_a_link_to_the_source_is_refused(self):
+        data = sample(9000)
+        (self.folder / "source").write_bytes(data)
+        (self.folder / "dest").write_bytes(OLD)
+        trace = self.folder / "trace"
+        # strace holds the destination's open for 3 s as it begins, and writes
+        # the call's first half to the trace then: the swap falls inside.
+        self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
+        process = subprocess.Popen(
+            ["strace", "-o", str(trace), "-P", "dest", "-e", "trace=openat",
+             "-e", "inject=openat:delay_enter=3000000", program("alttopc"), "source", "dest"],
+            cwd=self.folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 30
+        while b'"dest"' not in (trace.read_bytes() if trace.exists() else b""):
+            self.assertLess(time.monotonic(), deadline, "the destination was never opened")
+            self.assertIsNone(process.poll(), "the program ended before opening the destination")
+            time.sleep(0.01)
+        os.symlink("source", self.folder / "link")
+        os.replace(self.folder / "link", self.folder / "dest")
+        stdout, _ = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, stdout), (FILE_FAILURE, SAME_FILE))
+        self.assertEqual((self.folder / "source").read_bytes(), data)
+
+
+# Made in a mount namespace of its own, so that nothing outside sees it.
+OVERLAY_SCRIPT = """
+set -e
+mount -t tmpfs none "$1"
+cd "$1"
+mkdir lower upper work merged
+mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged
+cat "$2" > upper/f
+cat "$2" > lower/g
+for names in "upper/f merged/f" "merged/f upper/f"; do
+    set +e; "$0" $names; echo " $?"; set -e
+    cmp -s upper/f "$2" && echo kept
+done
+"$0" merged/f upper/other; echo "$?"; "$0" merged/g merged/h; echo "$?"
+cmp -s merged/h upper/other && echo translated
+"""
+
+
+class Overlay(HostTest):
+    """One file seen through an overlay mount and through its upper folder:
+    two device numbers, one inode."""
+
+    def test_the_same_file_through_an_overlay_is_refused(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("mounting an overlay needs root and unshare: not run")
+        mount_point = self.folder / "mount"
+        mount_point.mkdir()
+        data = sample(7000)
+        (self.folder / "data").write_bytes(data)
+        result = subprocess.run(["unshare", "-m", "sh", "-c", OVERLAY_SCRIPT, program("alttopc"),
+                                 str(mount_point), str(self.folder / "data")],
+                                capture_output=True, timeout=60)
+        if b"mount:" in result.stderr and b"permission denied" in result.stderr.lower():
+            self.skipTest(f"this machine refuses the mount: {result.stderr!r}")
+        self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2 + b"0\n0\ntranslated\n",
+                         result.stderr)
+
+
+class Messages(HostTest):
+    def test_a_message_nobody_reads_does_not_change_the_status(self):
+        # A pipe whose reader has gone: the message's write must not end the
+        # run by SIGPIPE.
+        for args, status in [(["missing", "out"], FILE_FAILURE), (["one"], USAGE)]:
+            with self.subTest(args):
+                reader, writer = os.pipe()
+                os.close(reader)
+                result = subprocess.run([program("alttopc"), *args], cwd=self.folder,
+                                        stdout=writer, stderr=subprocess.PIPE, timeout=60)
+                os.close(writer)
+                self.assertEqual((result.returncode, result.stderr), (status, b""))
+
+    def test_a_pattern_that_expands_to_three_names_touches_nothing(self):
+        files = {name: sample(3000, seed=i) for i, name in enumerate(["a.txt", "b.txt", "c.txt"])}
+        for name, data in files.items():
+            (self.folder / name).write_bytes(data)
+        result = shell('"$0" *.txt', "alttopc", folder=self.folder)
+        self.assertEqual((result.returncode, result.stdout), (USAGE, usage("alttopc")))
+        for name, data in files.items():
+            self.assertEqual((self.folder / name).read_bytes(), data, name)
+
+
+class NewDestinations(HostTest):
+    """A new destination takes the source's permission bits, less the umask,
+    as cp makes it; an existing one keeps its own."""
+
+    def run_with_umask(self, umask, *args, **options):
+        return self.run_program("alttopc", *args, preexec_fn=lambda: os.umask(umask), **options)
+
+    def test_permissions(self):
+        for source_mode, umask, expected in [(0o600, 0o022, 0o600), (0o755, 0o022, 0o755),
+                                             (0o4755, 0o022, 0o755), (0o644, 0o077, 0o600),
+                                             (0o666, 0o002, 0o664)]:
+            with self.subTest(f"{source_mode:o} with umask {umask:o}"):
+                source, destination = self.folder / "source", self.folder / "dest"
+                source.write_bytes(b"private")
+                source.chmod(source_mode)
+                destination.unlink(missing_ok=True)
+                self.assert_run(self.run_with_umask(umask, "source", "dest"), TRANSLATED)
+                self.assertEqual(destination.stat().st_mode & 0o7777, expected)
+
+    def test_an_existing_destination_keeps_its_mode_and_owner(self):
+        (self.folder / "source").write_bytes(b"private")
+        (self.folder / "source").chmod(0o600)
+        destination = self.folder / "dest"
+        destination.write_bytes(OLD)
+        destination.chmod(0o640)
+        owner = (65534, 65534) if os.geteuid() == 0 else (os.getuid(), os.getgid())
+        os.chown(destination, *owner)
+        self.assert_run(self.run_with_umask(0o022, "source", "dest"), TRANSLATED)
+        status = destination.stat()
+        self.assertEqual((status.st_mode & 0o7777, status.st_uid, status.st_gid), (0o640, *owner))
+        self.assertEqual(destination.read_bytes(), translate("alttopc", b"private"))
+
+    def test_a_source_that_is_no_file_gives_the_usual_mode(self):
+        self.assert_run(self.run_with_umask(0o022, "/dev/stdin", "dest", input=b"piped"),
+                        TRANSLATED)
+        self.assertEqual((self.folder / "dest").stat().st_mode & 0o7777, 0o644)
 
 
 class Devices(HostTest):
@@ -144,6 +271,65 @@ class StandardStreams(HostTest):
                 self.assertEqual((self.folder / "dest").read_bytes(),
                                  translate("alttopc", self.data[1000:]))
 
+    def test_other_spellings_of_the_streams_are_the_streams(self):
+        for name in ["//dev/stdout", "/dev/./stdout", "/dev/fd//1", "/proc/self/fd/1",
+                     "/proc//self/./fd/1"]:
+            with self.subTest(name):
+                (self.folder / "log").write_bytes(b"kept\n")
+                result = shell('exec "$0" source "$1" >> log', "alttopc", name, folder=self.folder)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (TRANSLATED, b"", b""))
+                self.assertEqual((self.folder / "log").read_bytes(),
+                                 b"kept\n" + translate("alttopc", self.data))
+
+    def test_any_descriptor_given_is_used_as_it_is(self):
+        (self.folder / "log").write_bytes(b"kept\n")
+        result = shell('exec "$0" source /dev/fd/3 3>> log', "pctoalt", folder=self.folder)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (TRANSLATED, b"", b""))
+        self.assertEqual((self.folder / "log").read_bytes(),
+                         b"kept\n" + translate("pctoalt", self.data))
+        result = shell('exec "$0" /dev/fd/7 dest 7< source', "pctoalt", folder=self.folder)
+        self.assertEqual(result.returncode, TRANSLATED)
+        self.assertEqual((self.folder / "dest").read_bytes(), translate("pctoalt", self.data))
+
+    def test_a_descriptor_not_given_cannot_be_opened(self):
+        # 3 is not open; a source or destination the program opened itself is
+        # not a stream it was given either.
+        for args, message in [(["source", "/dev/fd/9"], DESTINATION_CANNOT_BE_OPENED),
+                              (["/dev/fd/9", "dest"], SOURCE_CANNOT_BE_OPENED),
+                              (["source", "/dev/fd/3"], DESTINATION_CANNOT_BE_OPENED)]:
+            with self.subTest(args):
+                with open(self.folder / "out", "wb") as output:
+                    result = subprocess.run([program("alttopc"), *args], cwd=self.folder,
+                                            stdout=output, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (FILE_FAILURE, b""))
+                self.assertEqual((self.folder / "out").read_bytes(), message)
+                self.assertFalse((self.folder / "dest").exists())
+                self.assertEqual((self.folder / "source").read_bytes(), self.data)
+        # Written only, standard output cannot be read; it is one of the run's
+        # files, so the message goes to standard error.
+        result = shell('exec "$0" /dev/stdout dest > out', "alttopc", folder=self.folder)
+        self.assertEqual((result.returncode, result.stderr), (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
+        self.assertFalse((self.folder / "dest").exists())
+
+    def test_other_spellings_of_standard_input_keep_its_offset(self):
+        for name in ["/proc/self/fd/0", "//dev/stdin", "/dev/fd/./0"]:
+            with self.subTest(name), open(self.folder / "source", "rb") as source:
+                source.seek(1000)
+                result = self.run_program("alttopc", name, "dest", stdin=source)
+                self.assert_run(result, TRANSLATED)
+                self.assertEqual((self.folder / "dest").read_bytes(),
+                                 translate("alttopc", self.data[1000:]))
+
+    def test_a_stream_closed_at_start_cannot_be_opened(self):
+        result = shell('exec "$0" source /dev/stdout >&-', "alttopc", folder=self.folder)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (FILE_FAILURE, b"", DESTINATION_CANNOT_BE_OPENED))
+        result = shell('exec "$0" /dev/stdin out <&-', "alttopc", folder=self.folder)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED, b""))
+        self.assertFalse((self.folder / "out").exists())
+
     def test_a_folder_as_standard_input_cannot_be_opened(self):
         result = shell('exec "$0" /dev/stdin dest < .', "alttopc", folder=self.folder)
         self.assertEqual((result.returncode, result.stdout), (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
@@ -171,6 +357,21 @@ class MessagesStayOutOfTheFiles(HostTest):
                                  (FILE_FAILURE, b"", message))
                 if file:
                     self.assertEqual((self.folder / file).read_bytes(), before or b"")
+
+    def test_no_message_when_both_standard_streams_are_files_of_the_run(self):
+        data = sample(5000)
+        for command, file, before in [
+                ('"$0" f f >> f 2>&1', "f", data),
+                ('"$0" f /dev/stdout >> f 2>&1', "f", data),
+                ('"$0" f ./f 1<> f 2>&1', "f", data),
+                ('"$0" missing b > b 2>&1', "b", None)]:
+            with self.subTest(command):
+                if before is not None:
+                    (self.folder / file).write_bytes(before)
+                result = shell(command, "alttopc", folder=self.folder)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (FILE_FAILURE, b"", b""))
+                self.assertEqual((self.folder / file).read_bytes(), before or b"")
 
     def test_elsewhere_messages_stay_on_standard_output(self):
         result = shell('"$0" missing dest > log', "alttopc", folder=self.folder)
