@@ -181,8 +181,13 @@ bool platform::open_source(FileName name, FileHandle& handle)
 // anew would be.
 bool platform::open_destination(FileName name, FileHandle, FileHandle& handle)
 {
+    // A file that another program holds without sharing its writing (cmd's
+    // `>> source`) cannot be written; opened for no access at all, it can
+    // still be recognised as the source, and emptying it fails.
     if (!open_with(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, handle))
-        return false;
+        return GetLastError() == ERROR_SHARING_VIOLATION &&
+               open_with(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         OPEN_EXISTING, handle);
     BY_HANDLE_FILE_INFORMATION information;
     if (GetLastError() != ERROR_ALREADY_EXISTS || GetFileType(to_handle(handle)) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(to_handle(handle), &information) ||

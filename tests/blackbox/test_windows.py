@@ -144,6 +144,16 @@ class Devices(WindowsTest):
                         DESTINATION_CANNOT_BE_OPENED)
         self.assertEqual(destination.read_bytes(), OLD)
 
+    def test_a_hidden_destination_is_refused_and_kept(self):
+        # As Windows refuses to create a hidden file anew over it.
+        (self.folder / "SOURCE.BIN").write_bytes(sample(100))
+        (self.folder / "DEST.BIN").write_bytes(OLD)
+        subprocess.run(["wine", "cmd", "/c", "attrib", "+h", "DEST.BIN"], cwd=self.folder,
+                       env=ENVIRONMENT, capture_output=True, timeout=60, check=True)
+        self.assert_run(self.run_program("alttopc", "SOURCE.BIN", "DEST.BIN"), FILE_FAILURE,
+                        DESTINATION_CANNOT_BE_OPENED)
+        self.assertEqual((self.folder / "DEST.BIN").read_bytes(), OLD)
+
     def test_full_disk_is_a_write_error(self):
         (self.folder / "SOURCE.BIN").write_bytes(sample(10000))
         self.assert_run(self.run_program("alttopc", "SOURCE.BIN", windows_path("/dev/full")),
@@ -157,6 +167,46 @@ class Devices(WindowsTest):
                                       stderr=subprocess.PIPE)
         self.assertEqual((result.returncode, result.stderr), (FILE_FAILURE, SAME_FILE))
         self.assertEqual((self.folder / "SOURCE.BIN").read_bytes(), data)
+
+    def test_no_message_when_both_standard_handles_are_files_of_the_run(self):
+        # `alttopc a a >> a 2>&1` and `alttopc missing b > b 2>&1`
+        data = sample(5000)
+        (self.folder / "SOURCE.BIN").write_bytes(data)
+        for args, name, mode, before in [(["SOURCE.BIN", "SOURCE.BIN"], "SOURCE.BIN", "ab", data),
+                                         (["MISSING.BIN", "DEST.BIN"], "DEST.BIN", "wb", b"")]:
+            with self.subTest(args), open(self.folder / name, mode) as output:
+                result = self.run_program("alttopc", *args, stdout=output, stderr=output)
+                self.assertEqual(result.returncode, FILE_FAILURE)
+            self.assertEqual((self.folder / name).read_bytes(), before)
+
+
+class Races(WindowsTest):
+    def test_a_destination_swapped_for_a_link_to_the_source_never_empties_it(self):
+        # Another process turns the destination into a link to the source and
+        # back while the program runs: whenever the program opens the link,
+        # it must see the source in it.
+        data = sample(20000)
+        source, destination = self.folder / "SOURCE.BIN", self.folder / "DEST.BIN"
+        source.write_bytes(data)
+        stop = threading.Event()
+
+        def swap():
+            while not stop.is_set():
+                for make in [lambda path: path.write_bytes(OLD),
+                             lambda path: path.symlink_to("SOURCE.BIN")]:
+                    make(self.folder / "NEW.BIN")
+                    os.replace(self.folder / "NEW.BIN", destination)
+                    time.sleep(0.0005)
+
+        swapper = threading.Thread(target=swap, daemon=True)
+        swapper.start()
+        self.addCleanup(lambda: (stop.set(), swapper.join(timeout=10)))
+        outcomes = set()
+        for attempt in range(25):
+            result = self.run_program("alttopc", "SOURCE.BIN", "DEST.BIN")
+            self.assertEqual(source.read_bytes(), data, f"the source, after {attempt + 1} runs")
+            outcomes.add((result.returncode, result.stdout))
+            self.assertLessEqual(outcomes, {(TRANSLATED, b""), (FILE_FAILURE, SAME_FILE)})
 
 
 class Cmd(WindowsTest):
