@@ -154,17 +154,26 @@ translate_file:
         dos     09h                         ; print
         mov     al, exit_file_failure
 .close:
-        call    close_if_open
+        call    close_if_open               ; the source's result tells nothing
         mov     bx, bp
-        ; falls through
+        call    close_if_open
+        jnc     .done
+        ; A failed close of the destination may mean that what was written
+        ; did not all reach the file: a write error, unless one was reported.
+        cmp     al, exit_translated
+        jne     .done
+        mov     dx, write_error
+        dos     09h                         ; print
+        mov     al, exit_file_failure
+.done:
+        ret
 
-; Closes a file unless the handle is 0, which stands for none; the result of
-; the close is of no use to anyone.
+; Closes a file unless the handle is 0, which stands for none.
 ; Takes:   BX = the handle.
-; Returns: nothing.
+; Returns: CF set when the close failed.
 ; Changes: nothing.
 close_if_open:
-        test    bx, bx
+        test    bx, bx                      ; clears CF
         jz      .done
         push    ax
         dos     3Eh                         ; close
@@ -249,9 +258,8 @@ is_same_file:
         mov     di, full_names + full_name_size
 .compare:
         lodsb
-        cmp     al, [di]
+        scasb                               ; AL with [DI], and DI on
         jne     .different
-        inc     di
         test    al, al
         jnz     .compare
         stc

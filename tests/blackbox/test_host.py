@@ -203,6 +203,49 @@ class NewDestinations(HostTest):
         self.assertEqual((self.folder / "dest").stat().st_mode & 0o7777, 0o644)
 
 
+def with_system_faults(**faults):
+    """The environment that puts tests/system_faults.c before the C library."""
+    library = os.environ.get("SYSTEM_FAULTS", "")
+    assert Path(library).is_file(), f"SYSTEM_FAULTS is not a built library: {library!r}"
+    return {**os.environ, "LD_PRELOAD": library, **faults}
+
+
+class SystemFaults(HostTest):
+    data = sample(10000)
+
+    def setUp(self):
+        super().setUp()
+        (self.folder / "source").write_bytes(self.data)
+
+    def test_a_failed_close_of_the_destination_is_a_write_error(self):
+        # NFS and quotas may report a lost write only at the close.
+        result = self.run_program("alttopc", "source", "dest",
+                                  env=with_system_faults(ALTTOPC_FAIL_CLOSE="/dest"))
+        self.assert_run(result, FILE_FAILURE, WRITE_ERROR)
+        # The source's close tells nothing about the translation.
+        result = self.run_program("alttopc", "source", "other",
+                                  env=with_system_faults(ALTTOPC_FAIL_CLOSE="/source"))
+        self.assert_run(result, TRANSLATED)
+        self.assertEqual((self.folder / "other").read_bytes(), translate("alttopc", self.data))
+
+    def test_a_write_that_takes_nothing_is_a_write_error(self):
+        result = self.run_program("alttopc", "source", "dest",
+                                  env=with_system_faults(ALTTOPC_WRITE_NOTHING="/dest"))
+        self.assert_run(result, FILE_FAILURE, WRITE_ERROR)
+
+    def test_calls_cut_short_by_a_signal_are_asked_again(self):
+        self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
+        for call in ["read", "write"]:
+            with self.subTest(call):
+                result = subprocess.run(
+                    ["strace", "-o", "/dev/null", "-e", f"inject={call}:error=EINTR:when=2+2",
+                     program("pctoalt"), "source", "dest"], cwd=self.folder, capture_output=True,
+                    timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (TRANSLATED, b""))
+                self.assertEqual((self.folder / "dest").read_bytes(),
+                                 translate("pctoalt", self.data))
+
+
 class Devices(HostTest):
     def test_full_disk_is_a_write_error(self):
         (self.folder / "source").write_bytes(sample(10000))

@@ -1,0 +1,50 @@
+/* Put before the C library (LD_PRELOAD) to make the system fail as real
+ * files cannot on demand, for the descriptor whose file's path ends in the
+ * name an environment variable gives:
+ *   ALTTOPC_FAIL_CLOSE      the close closes, then reports EIO, as NFS or a
+ *                           quota reports a write that did not reach the file
+ *   ALTTOPC_WRITE_NOTHING   every write takes nothing and reports no error */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int is_named(int descriptor, const char* variable)
+{
+    const char* name = getenv(variable);
+    char link[64];
+    char path[4096];
+    if (name == NULL)
+        return 0;
+    snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 0)
+        return 0;
+    path[length] = '\0';
+    const size_t name_length = strlen(name);
+    return (size_t)length >= name_length && strcmp(path + length - name_length, name) == 0;
+}
+
+int close(int descriptor)
+{
+    int (*real_close)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    const int fail = is_named(descriptor, "ALTTOPC_FAIL_CLOSE");
+    const int result = real_close(descriptor);
+    if (fail) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
+ssize_t write(int descriptor, const void* buffer, size_t count)
+{
+    ssize_t (*real_write)(int, const void*, size_t) =
+        (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (count > 0 && is_named(descriptor, "ALTTOPC_WRITE_NOTHING"))
+        return 0;
+    return real_write(descriptor, buffer, count);
+}
