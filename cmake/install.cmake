@@ -58,7 +58,9 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_layout.c
 # A source package is the tree as committed, without what builds and tests
 # leave in it.
 set(CPACK_SOURCE_GENERATOR TGZ)
+# The README's first command leaves menu.pc at the top of the tree; only that
+# one is left out, not examples/menu.pc. The patterns see whole paths.
 set(CPACK_SOURCE_IGNORE_FILES
   "/\\\\.git/" "/\\\\.gitignore$" "/build[^/]*/" "/node_modules/" "/__pycache__/"
-  "/menu\\\\.pc$" "/Testing/" "\\\\.swp$" "~$")
+  "^${PROJECT_SOURCE_DIR}/menu\\\\.pc$" "/Testing/" "\\\\.swp$" "~$")
 include(CPack)

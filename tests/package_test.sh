@@ -60,4 +60,13 @@ if echo "$listing" | grep -E '/(build[^/]*|node_modules|\.git|__pycache__)/'; th
     echo "the source package holds build or test output"; exit 1
 fi
 
+# Built and installed from the unpacked source package alone.
+mkdir "$work/source/unpacked"
+tar -xzf "$work"/source/*.tar.gz -C "$work/source/unpacked"
+tree=$(ls -d "$work"/source/unpacked/*/)
+cmake -S "$tree" -B "$work/source/build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$work/source/build" -j "$(nproc)" >/dev/null
+cmake --install "$work/source/build" --prefix "$work/source/prefix" >/dev/null
+check_tree "$work/source/prefix" "$work/source/prefix/share/alttopc/dos"
+
 echo "installed, packaged and run: $(basename "$deb") $(basename "$tarball")"
