@@ -10,13 +10,20 @@ install(TARGETS alttopc pctoalt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # filled in once for the build tree, and again at install time, when the
 # prefix is known (CPack installs under another), then compressed as Debian
 # wants them, with no name or time in the header. A tarball unpacks anywhere.
+# Each line of the pages' DOS section begins with @DOS@: nothing where the DOS
+# programs are built, a comment where they are not.
 set(ALTTOPC_DOS_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc/dos)
+set(DOS "")
+if(NOT dos_programs_built)
+  set(DOS [[.\" ]])
+endif()
 foreach(page alttopc pctoalt)
   configure_file(man/${page}.1.in man/${page}.1 @ONLY)
   set(installed_page ${CMAKE_CURRENT_BINARY_DIR}/man/installed/${page}.1)
   install(CODE "
     set(PROJECT_VERSION ${PROJECT_VERSION})
     set(ALTTOPC_DATE ${ALTTOPC_DATE})
+    set(DOS [[${DOS}]])
     set(ALTTOPC_DOS_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/alttopc/dos\")
     if(CMAKE_INSTALL_PREFIX MATCHES \"^/?$\")
       set(ALTTOPC_DOS_DIR ${CMAKE_INSTALL_DATADIR}/alttopc/dos)
@@ -43,10 +50,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 (ASCII, control codes at 80h-9Fh, accented Latin letters and signs at
 A0h-FFh) into the PC character set, code page 437; pctoalt translates the
 other way. Both go through fixed tables of 256 entries, refuse to overwrite
-their own source, and report every failure in one line with an exit status.
+their own source, and report every failure in one line with an exit status.")
+if(dos_programs_built)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
 
 The package also holds ALTTOPC.COM and PCTOALT.COM, the same programs for
 MS-DOS 2.0 or later on any PC from the 8086 on.")
+endif()
 set(CPACK_PACKAGE_CONTACT "${ALTTOPC_MAINTAINER}")
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES ON)

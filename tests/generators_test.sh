@@ -1,6 +1,9 @@
 #!/bin/sh
 # Configures and builds the tree from scratch with Ninja, with and without the
-# tests, and with Make without them (the main build is Make with the tests).
+# tests, and with Make without them (the main build is Make with the tests);
+# then as a user without GoogleTest or NASM builds it: the programs build,
+# the missing test tool fails its tests saying so, and no document promises
+# DOS programs that were not built.
 #   tests/generators_test.sh SOURCE_DIR
 set -eu
 source=$1
@@ -17,6 +20,24 @@ for variant in "Ninja ON" "Ninja OFF" "Unix Makefiles OFF"; do
         [ -f "$folder/$program" ] || { echo "not built: $program"; exit 1; }
     done
 done
+
+echo "== without GoogleTest and the DOS programs"
+folder="$work/plain"
+# The DOS programs left out as where NASM is missing: the same switch.
+cmake -S "$source" -B "$folder" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DALTTOPC_DOS=OFF >/dev/null
+cmake --build "$folder" -j "$(nproc)" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+for program in alttopc pctoalt; do
+    [ -f "$folder/$program" ] || { echo "not built: $program"; exit 1; }
+done
+[ ! -e "$folder/dos/ALTTOPC.COM" ] || { echo "DOS programs built without NASM"; exit 1; }
+if grep -q '^\.SH DOS' "$folder/man/alttopc.1" "$folder/man/pctoalt.1"; then
+    echo "a manual page promises the DOS programs"; exit 1
+fi
+listing=$(cd "$folder" && ctest -N)
+echo "$listing" | grep -q needs_GTest || { echo "no test says that GoogleTest is missing"; exit 1; }
+if (cd "$folder" && ctest -R needs_GTest >/dev/null 2>&1); then
+    echo "the missing GoogleTest passes"; exit 1
+fi
 
 # Each configure preset configures.
 for preset in $(cmake --list-presets 2>/dev/null | sed -n 's/^  "\([^"]*\)".*/\1/p'); do
