@@ -235,10 +235,15 @@ class SystemFaults(HostTest):
 
     def test_calls_cut_short_by_a_signal_are_asked_again(self):
         self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
-        for call in ["read", "write"]:
+        # Only the calls on the run's own file: the loader's and the
+        # sanitizers' reads at start are left alone. strace follows a path
+        # that exists when it starts.
+        (self.folder / "dest").write_bytes(b"")
+        for call, file in [("read", "source"), ("write", "dest")]:
             with self.subTest(call):
                 result = subprocess.run(
-                    ["strace", "-o", "/dev/null", "-e", f"inject={call}:error=EINTR:when=2+2",
+                    ["strace", "-o", "/dev/null", "-P", str(self.folder / file),
+                     "-e", f"trace={call}", "-e", f"inject={call}:error=EINTR:when=2+2",
                      program("pctoalt"), "source", "dest"], cwd=self.folder, capture_output=True,
                     timeout=60)
                 self.assertEqual((result.returncode, result.stdout), (TRANSLATED, b""))
