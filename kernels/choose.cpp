@@ -10,7 +10,7 @@ void (*chosen_kernel)(unsigned char*, unsigned, const TranslationTable&) = trans
 void choose_translation_kernel(const TranslationTable& table)
 {
     for (unsigned i = 0; i < translation_kernel_count; ++i)
-        if (translation_kernels[i].supported() && fits(translation_kernels[i], table)) {
+        if (fits(translation_kernels[i], table) && translation_kernels[i].supported()) {
             chosen_kernel = translation_kernels[i].translate;
             return;
         }

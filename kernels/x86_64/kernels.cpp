@@ -154,19 +154,36 @@ static_assert(shape_translates(alt_to_pc_table) && shape_translates(pc_to_alt_ta
 static_assert(lookups_of(shape_for<alt_to_pc_table>) == 6);
 static_assert(lookups_of(shape_for<pc_to_alt_table>) == 8);
 
-// Asked of the CPU directly: libgcc's probe behind __builtin_cpu_supports runs
-// as a static constructor in every program that links it. AVX2 is usable when
-// the CPU has it (leaf 7, EBX bit 5) and the system saves the YMM registers
-// (OSXSAVE, then XCR0 bits 1 and 2).
-bool cpu_has_avx2()
+// Asked of the CPU directly, once a run: libgcc's probe behind
+// __builtin_cpu_supports runs as a static constructor in every program that
+// links it. AVX2 is usable when the CPU has it (leaf 7, EBX bit 5) and the
+// system saves the YMM registers (OSXSAVE, then XCR0 bits 1 and 2): three
+// cpuid (the highest leaf, 1 and 7) and one xgetbv.
+bool probe_avx2()
 {
     unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE) ||
-        !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) || !(ebx & bit_AVX2))
+    __cpuid(0, eax, ebx, ecx, edx);
+    if (eax < 7)
+        return false;
+    __cpuid(1, eax, ebx, ecx, edx);
+    if (!(ecx & bit_OSXSAVE))
+        return false;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    if (!(ebx & bit_AVX2))
         return false;
     unsigned xcr0_low, xcr0_high;
     asm("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
     return (xcr0_low & 0x6) == 0x6;
+}
+
+enum class Probe : unsigned char { not_yet, absent, present };
+Probe avx2 = Probe::not_yet;
+
+bool cpu_has_avx2()
+{
+    if (avx2 == Probe::not_yet)
+        avx2 = probe_avx2() ? Probe::present : Probe::absent;
+    return avx2 == Probe::present;
 }
 
 } // namespace

@@ -68,7 +68,9 @@ def translation_cases():
         yield Case(f"{program} every byte value", program, ["SOURCE.BIN", "DEST.BIN"],
                    {"SOURCE.BIN": every_byte}, after={"DEST.BIN": TABLES[program]})
         for size in SIZES:
-            data = sample(size, seed=size)
+            # Ending on a byte that both tables change, so that a kernel that
+            # drops or leaves the last byte shows.
+            data = sample(size, seed=size)[:-1] + b"\xa1" if size else b""
             yield Case(f"{program} {size} bytes", program, ["SOURCE.BIN", "DEST.BIN"],
                        {"SOURCE.BIN": data}, after={"DEST.BIN": translate(program, data),
                                                     "SOURCE.BIN": data})

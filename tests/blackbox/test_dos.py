@@ -76,7 +76,8 @@ def same_file_cases():
     """Every DOS version, DOS 2 among them, sees another spelling of the source."""
     for other in ["source.bin", ".\\SOURCE.BIN", "./source.bin", "C:SOURCE.BIN",
                   "c:\\{folder}\\source.bin", "..\\{folder}\\SOURCE.BIN",
-                  "C:\\{folder}\\..\\{folder}\\.\\SOURCE.BIN"]:
+                  "C:\\{folder}\\..\\{folder}\\.\\SOURCE.BIN",
+                  "C:\\..\\{folder}\\SOURCE.BIN"]:  # '..' stays at the root
         yield TailCase(f"same file as {other}", "alttopc", [], SOURCE, output=SAME_FILE,
                        status=FILE_FAILURE, after=SOURCE, tail=" SOURCE.BIN " + other)
     # Both names are SOURCEFI.BIN once cut to 8.3.

@@ -142,6 +142,35 @@ class Overlay(HostTest):
                          result.stderr)
 
 
+# Two fresh tmpfs mounts: the first file of each has inode 2.
+TWO_DEVICES_SCRIPT = """
+set -e
+mkdir "$1/a" "$1/b"
+mount -t tmpfs none "$1/a"
+mount -t tmpfs none "$1/b"
+cat "$2" > "$1/a/f"
+echo old > "$1/b/f"
+touch -d 2020-01-01 "$1/a/f" "$1/b/f"
+[ "$(stat -c %i "$1/a/f")" = "$(stat -c %i "$1/b/f")" ] || { echo "inodes differ"; exit 1; }
+"$0" "$1/a/f" "$1/b/f"; echo "$?"
+cat "$1/b/f" > "$3"
+"""
+
+
+class TwoDevices(HostTest):
+    def test_the_same_inode_on_another_device_is_another_file(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("mounting needs root and unshare: not run")
+        data = sample(3000)
+        (self.folder / "data").write_bytes(data)
+        result = subprocess.run(["unshare", "-m", "sh", "-c", TWO_DEVICES_SCRIPT,
+                                 program("alttopc"), str(self.folder), str(self.folder / "data"),
+                                 str(self.folder / "translated")],
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.stdout, b"0\n", result.stderr)
+        self.assertEqual((self.folder / "translated").read_bytes(), translate("alttopc", data))
+
+
 class Messages(HostTest):
     def test_a_message_nobody_reads_does_not_change_the_status(self):
         # A pipe whose reader has gone: the message's write must not end the
@@ -632,6 +661,17 @@ class StartUp(HostTest):
             symbols = subprocess.run(["nm", program(name)], capture_output=True, text=True,
                                      check=True).stdout.split("\n")
             self.assertIn(f"{entry:016x} t frame_dummy", symbols, name)
+
+    @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
+    def test_the_cpu_is_asked_with_three_cpuid_and_one_xgetbv(self):
+        if os.uname().machine != "x86_64":
+            self.skipTest("cpuid is x86-64's")
+        for name in ["alttopc", "pctoalt"]:
+            code = subprocess.run(["objdump", "-d", program(name)], capture_output=True,
+                                  text=True, check=True).stdout.split("\n")
+            counts = [sum(1 for line in code if line.rstrip().endswith("\t" + instruction))
+                      for instruction in ["cpuid", "xgetbv"]]
+            self.assertEqual(counts, [3, 1], name)
 
 
 if __name__ == "__main__":
