@@ -8,6 +8,9 @@ inline constexpr char destination_cannot_be_opened[] = "Destination file cannot 
 inline constexpr char read_error[] = "Read error - translation terminated\r\n";
 inline constexpr char write_error[] = "Write error - translation terminated\r\n";
 inline constexpr char same_file[] = "Source and destination are the same file\r\n";
+// Only DOS can start the programs where they cannot run.
+inline constexpr char incorrect_dos_version[] = "Incorrect DOS version\r\n";
+inline constexpr char not_enough_memory[] = "Not enough memory\r\n";
 
 struct UsageMessage {
     char text[64];
@@ -45,6 +48,8 @@ static_assert(ends_its_line_and_holds_no_dollar(destination_cannot_be_opened));
 static_assert(ends_its_line_and_holds_no_dollar(read_error));
 static_assert(ends_its_line_and_holds_no_dollar(write_error));
 static_assert(ends_its_line_and_holds_no_dollar(same_file));
+static_assert(ends_its_line_and_holds_no_dollar(incorrect_dos_version));
+static_assert(ends_its_line_and_holds_no_dollar(not_enough_memory));
 static_assert(ends_its_line_and_holds_no_dollar(usage_message("ALTTOPC").text));
 static_assert(ends_its_line_and_holds_no_dollar(usage_message("PCTOALT").text));
 

@@ -5,6 +5,7 @@
 
 #include "translator/messages.hpp"
 #include "translator/program.hpp"
+#include "translator/translator.hpp"
 
 namespace {
 
@@ -34,6 +35,11 @@ void write_text(const char* label, const char* text)
     std::printf("%s\"$\"\n", separator);
 }
 
+void write_constant(const char* name, unsigned value)
+{
+    std::printf("%-23s equ     %u\n", name, value);
+}
+
 void write_table(const char* label, const TranslationTable& table)
 {
     std::printf("%s:\n", label);
@@ -53,14 +59,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: program_data OUTPUT.inc\n");
         return 2;
     }
-    std::printf("; Made by program_data from the program's definition and the messages:\n"
-                "; edit those, not this.\n");
+    std::printf("; Made by program_data from the program's definition, the translator's\n"
+                "; constants and the messages: edit those, not this.\n");
+    write_constant("block_size", block_size);
+    write_constant("exit_translated", exit_translated);
+    write_constant("exit_file_failure", exit_file_failure);
+    write_constant("exit_usage", exit_usage);
+    std::printf("\n        section .data align=1\n");
     write_text("usage_message", program.usage.text);
     write_text("source_cannot_be_opened", messages::source_cannot_be_opened);
     write_text("destination_cannot_be_opened", messages::destination_cannot_be_opened);
     write_text("read_error", messages::read_error);
     write_text("write_error", messages::write_error);
     write_text("same_file", messages::same_file);
+    write_text("incorrect_dos_version", messages::incorrect_dos_version);
+    write_text("not_enough_memory", messages::not_enough_memory);
     write_table("translation_table", program.table);
     return std::fclose(stdout) == 0 ? 0 : 1;
 }

@@ -13,17 +13,20 @@
         [map symbols MAP_FILE]
 %endif
 
-block_size              equ     4096
+; The block size, the exit statuses, and the messages and the table in their
+; section of their own.
+%include "program_data.inc"
+
+        section .text
+
 name_length             equ     80
 full_name_size          equ     160         ; drive, path from the root, name
 current_directory_size  equ     64          ; what function 47h may return
+memory_top              equ     02h         ; in the prefix: the segment past
+                                            ; the program's memory
 tail_count              equ     80h         ; the command tail in the prefix
-tail_text               equ     81h
 tail_room               equ     127         ; 81h to FFh
-
-exit_translated         equ     0
-exit_file_failure       equ     1
-exit_usage              equ     2
+stack_room              equ     256         ; the most that the calls and DOS use
 
 ; One INT 21h call: AH = the function, and AL where a second value is given.
 %macro dos 1-2
@@ -40,6 +43,35 @@ exit_usage              equ     2
 ; Returns: never.
 start:
         cld
+        ; DOS 1 knows neither function 30h, which it answers with AL = 0, nor
+        ; the handle calls, and ends a program only through INT 20h.
+        dos     30h                         ; AL = the major version
+        cmp     al, 2
+        jae     .version_known
+        mov     dx, incorrect_dos_version
+        dos     09h                         ; print
+        int     20h
+.version_known:
+        ; The buffers and the stack above them need memory that a small
+        ; machine, or another program, may not have left.
+        mov     ax, [memory_top]
+        mov     bx, cs
+        sub     ax, bx                      ; the paragraphs the program has
+        cmp     ax, 1000h
+        jae     .whole_segment
+        mov     cl, 4
+        shl     ax, cl                      ; in bytes, below 64 KiB
+        cmp     ax, memory_end
+        jb      .no_room
+.whole_segment:
+        cmp     sp, memory_end
+        jae     .room
+.no_room:
+        mov     dx, not_enough_memory
+        dos     09h                         ; print
+        mov     al, exit_file_failure
+        jmp     .end
+.room:
         call    parse_command_tail
         jnc     .translate
         mov     dx, usage_message
@@ -430,12 +462,11 @@ upper_case:
 
 code_end:
 
-        section .data align=1
-%include "program_data.inc"
-
         section .bss align=2
 source_name             resb    name_length + 1
 destination_name        resb    name_length + 1
 current_directory       resb    current_directory_size
 full_names              resb    2 * full_name_size
 block_buffer            resb    block_size
+                        resb    stack_room
+memory_end:

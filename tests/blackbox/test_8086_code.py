@@ -1,5 +1,5 @@
-"""The DOS programs hold only instructions that an 8086 has, and fit in 1024
-bytes each.
+"""The DOS programs hold only instructions that an 8086 has, and are under
+1200 bytes each, as the DOS manual says, and as large as the README says.
 
 The code runs from the start of the image to `code_end` in the assembler's
 map; what follows is data (the messages and the table), which is not code
@@ -91,12 +91,16 @@ class EightySixCode(unittest.TestCase):
                     self.assertNotEqual(
                         instructions_outside_8086(code[:at] + planted + code[at:]), [], at)
 
-    def test_each_program_fits_in_1024_bytes_as_the_readme_says(self):
-        readme = Path(__file__).resolve().parents[2].joinpath("README.md").read_text()
+    # A figure in the documents, checked: it fails on every change of
+    # length, so it catches no fault by itself.
+    def test_each_program_is_as_large_as_the_documents_say(self):
+        root = Path(__file__).resolve().parents[2]
+        readme = root.joinpath("README.md").read_text()
+        self.assertIn("are under 1200 bytes each", root.joinpath("docs", "ALTTOPC.TXT").read_text())
         for name in NAMES:
             with self.subTest(name):
                 size = COM_DIR.joinpath(name + ".COM").stat().st_size
-                self.assertLessEqual(size, 1024)
+                self.assertLess(size, 1200)
                 self.assertIn(f"| `{name}.COM` | {size} bytes |", readme)
 
 

@@ -7,12 +7,15 @@ DOS_EMULATOR picks the emulator ("dosbox", Debian's DOSBox 0.74, or
 """
 
 import os
+import re
+import subprocess
 import tempfile
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
 
-from cases import (FILE_FAILURE, OLD, SAME_FILE, SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE, Case,
+from cases import (FILE_FAILURE, OLD, SAME_FILE, SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE,
+                   WRITE_ERROR, Case,
                    check_after, sample, shared_cases, translate, usage)
 from dos_runner import DosRun
 
@@ -23,7 +26,7 @@ EMULATOR = os.environ.get("DOS_EMULATOR", "dosbox")
 DOS_VERSION = tuple(int(part) for part in os.environ["DOS_VERSION"].split(".")) \
     if os.environ.get("DOS_VERSION") else None
 PROGRAMS = [COM_DIR / "ALTTOPC.COM", COM_DIR / "PCTOALT.COM"]
-FIXTURES = [FIXTURE_DIR / "TAIL127.COM", FIXTURE_DIR / "CPUTYPE.COM"]
+FIXTURES = [FIXTURE_DIR / "TAIL127.COM", FIXTURE_DIR / "CPUTYPE.COM", FIXTURE_DIR / "LOWMEM.COM"]
 
 
 @dataclass
@@ -32,6 +35,8 @@ class TailCase(Case):
     command: str = ""    # the whole command line, for a program that starts the case's
 
 
+NOT_ENOUGH_MEMORY = b"Not enough memory\r\n"
+INCORRECT_DOS_VERSION = b"Incorrect DOS version\r\n"
 DATA = sample(5000)
 TRANSLATED_DATA = translate("alttopc", DATA)
 SOURCE = {"SOURCE.BIN": DATA}
@@ -104,6 +109,14 @@ def device_cases():
                        after={"DEST.BIN": b""})
 
 
+def memory_cases():
+    """Started by a program that leaves it too little memory for its buffers,
+    the program says so and touches nothing."""
+    yield TailCase("too little memory", "alttopc", [], SOURCE, command="C:\\LOWMEM.COM",
+                   output=NOT_ENOUGH_MEMORY, status=FILE_FAILURE,
+                   after={**SOURCE, "DEST.BIN": None})
+
+
 def cpu_case():
     """The emulator's CPU is what it claims: 0 for an 8086, 1 for anything later."""
     is_8086 = EMULATOR == "dosbox-x"
@@ -119,7 +132,7 @@ class DosPrograms(unittest.TestCase):
             raise AssertionError(f"not built: {', '.join(missing)}")
         cls.scratch = tempfile.TemporaryDirectory()
         cls.cases = [*shared_cases(host=False), *tail_cases(), *same_file_cases(), *device_cases(),
-                     cpu_case()]
+                     *memory_cases(), cpu_case()]
         cls.dos = DosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, EMULATOR, DOS_VERSION)
 
     @classmethod
@@ -132,6 +145,56 @@ class DosPrograms(unittest.TestCase):
                 status, output = self.dos.result(case)
                 self.assertEqual((status, output), (case.status, case.output))
                 check_after(self, case, None, find=self.dos.find(case))
+
+
+def nearly_full_floppy(path, source, free=10 * 1024):
+    """A 1.44 MB floppy image that holds the source and a file that leaves
+    about `free` bytes."""
+    subprocess.run(["mformat", "-C", "-f", "1440", "-i", str(path), "::"], check=True,
+                   capture_output=True, timeout=60)
+    subprocess.run(["mcopy", "-i", str(path), str(source), "::SOURCE.BIN"], check=True,
+                   capture_output=True, timeout=60)
+    listing = subprocess.run(["mdir", "-i", str(path), "::"], check=True, capture_output=True,
+                             text=True, timeout=60).stdout
+    left = int(re.search(r"([\d ]+) bytes free", listing).group(1).replace(" ", ""))
+    filler = Path(path).with_suffix(".fill")
+    filler.write_bytes(b"\0" * (left - free))
+    subprocess.run(["mcopy", "-i", str(path), str(filler), "::FILLER.BIN"], check=True,
+                   capture_output=True, timeout=60)
+
+
+class Limits(unittest.TestCase):
+    """DOSBox 0.74 only: the DOSBox-X runner mounts no floppy and sets no
+    version."""
+
+    def test_a_full_disk_is_a_write_error(self):
+        data = sample(40000)
+        case = TailCase("full floppy", "alttopc", [], command="C:\\ALTTOPC.COM A:\\SOURCE.BIN A:\\DEST.BIN")
+        with tempfile.TemporaryDirectory() as scratch:
+            source, image = Path(scratch, "source.bin"), Path(scratch, "full.ima")
+            source.write_bytes(data)
+            nearly_full_floppy(image, source)
+            dos = DosRun([case], PROGRAMS, scratch, EMULATOR, DOS_VERSION, floppy=image)
+            self.assertEqual(dos.result(case), (FILE_FAILURE, WRITE_ERROR))
+            kept = subprocess.run(["mtype", "-i", str(image), "::SOURCE.BIN"], check=True,
+                                  capture_output=True, timeout=60).stdout
+            self.assertEqual(kept, data)
+
+    def dos_1_is_refused_and_nothing_touched(self):
+        case = TailCase("DOS 1", "alttopc", [], SOURCE, output=INCORRECT_DOS_VERSION,
+                        after={**SOURCE, "DEST.BIN": None}, tail=" SOURCE.BIN DEST.BIN")
+        with tempfile.TemporaryDirectory() as scratch:
+            dos = DosRun([case], PROGRAMS, scratch, EMULATOR, (1, 0))
+            self.assertEqual(dos.result(case), (TRANSLATED, INCORRECT_DOS_VERSION))
+            check_after(self, case, None, find=dos.find(case))
+
+    # Once, in the run that sets no version of its own.
+    if DOS_VERSION is None:
+        test_dos_1_is_refused_and_nothing_touched = dos_1_is_refused_and_nothing_touched
+
+
+if EMULATOR != "dosbox":
+    del Limits
 
 
 if __name__ == "__main__":
