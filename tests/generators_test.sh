@@ -39,6 +39,16 @@ if (cd "$folder" && ctest -R needs_GTest >/dev/null 2>&1); then
     echo "the missing GoogleTest passes"; exit 1
 fi
 
+# Built by clang as well as by gcc, the programs load only the C library.
+echo "== clang"
+folder="$work/clang"
+CC=clang CXX=clang++ cmake -S "$source" -B "$folder" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$folder" -j "$(nproc)" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+for program in alttopc pctoalt; do
+    needed=$(readelf -d "$folder/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    [ "$needed" = libc.so.6 ] || { echo "clang's $program loads: $needed"; exit 1; }
+done
+
 # Each configure preset configures.
 for preset in $(cmake --list-presets 2>/dev/null | sed -n 's/^  "\([^"]*\)".*/\1/p'); do
     echo "== preset $preset"

@@ -653,25 +653,43 @@ class StartUp(HostTest):
     @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
     def test_no_static_constructor_runs_but_the_c_start_files_own(self):
         for name in ["alttopc", "pctoalt"]:
+            address_size = 8 if elf_class(program(name)) == 64 else 4
             dump = subprocess.run(["objdump", "-s", "-j", ".init_array", program(name)],
                                   capture_output=True, text=True, check=True).stdout
-            words = dump.split("Contents of section .init_array:")[1].split()
-            self.assertEqual(len(words), 4, f"{name}: one 8-byte entry, got {dump}")
-            entry = int.from_bytes(bytes.fromhex(words[1] + words[2]), "little")
+            line = dump.split("Contents of section .init_array:")[1].split()
+            # The line's address, its words of 4 bytes, and their text.
+            words = line[1:-1]
+            self.assertEqual(len(words), address_size // 4, f"{name}: one entry, got {dump}")
+            entry = int.from_bytes(bytes.fromhex("".join(words)), "little")
             symbols = subprocess.run(["nm", program(name)], capture_output=True, text=True,
                                      check=True).stdout.split("\n")
-            self.assertIn(f"{entry:016x} t frame_dummy", symbols, name)
+            self.assertIn(f"{entry:0{2 * address_size}x} t frame_dummy", symbols, name)
 
     @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
     def test_the_cpu_is_asked_with_three_cpuid_and_one_xgetbv(self):
-        if os.uname().machine != "x86_64":
-            self.skipTest("cpuid is x86-64's")
+        # Only the x86-64 kernels ask; the generic ones, which a 32-bit x86
+        # build uses, never do.
         for name in ["alttopc", "pctoalt"]:
+            expected = [3, 1] if elf_machine(program(name)) == "X86-64" else [0, 0]
             code = subprocess.run(["objdump", "-d", program(name)], capture_output=True,
                                   text=True, check=True).stdout.split("\n")
             counts = [sum(1 for line in code if line.rstrip().endswith("\t" + instruction))
                       for instruction in ["cpuid", "xgetbv"]]
-            self.assertEqual(counts, [3, 1], name)
+            self.assertEqual(counts, expected, name)
+
+
+def elf_header(path):
+    return subprocess.run(["readelf", "-h", path], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def elf_class(path):
+    return 64 if "ELF64" in elf_header(path) else 32
+
+
+def elf_machine(path):
+    machine = [line for line in elf_header(path).splitlines() if "Machine:" in line][0]
+    return "X86-64" if "X86-64" in machine else machine.split(":", 1)[1].strip()
 
 
 if __name__ == "__main__":
