@@ -1,6 +1,6 @@
 // The file and console services on Windows, through Win32 directly: every
 // byte goes through as it is, and each message is written byte for byte.
-#define _WIN32_WINNT 0x0602 // FILE_ID_INFO; where it is missing, only that query fails
+#define _WIN32_WINNT 0x0602 // FILE_ID_INFO's type; the query itself is looked up
 #include <windows.h>
 
 #include "translator/services.hpp"
@@ -22,29 +22,89 @@ const wchar_t* wide(platform::FileName name)
     return static_cast<const wchar_t*>(name);
 }
 
-// What makes a file the same file: its volume and its index there, whatever
-// name, case, short 8.3 name or hard link reaches it. Devices (NUL, CON) and
-// pipes have none.
-struct FileIdentity {
-    DWORD volume;
-    DWORD index_high;
-    DWORD index_low;
-};
-
-// Some network redirectors give every file the index 0: it tells nothing.
-bool known(const FileIdentity& identity)
+// A name as CreateFileW takes it. One longer than MAX_PATH opens only as a
+// full path behind \\?\ (\\?\UNC\ for \\server\share), which takes the path
+// as it stands, so it is made full first.
+const wchar_t* openable(platform::FileName name)
 {
-    return identity.index_high != 0 || identity.index_low != 0;
+    static wchar_t long_name[32768];
+    const wchar_t* const given = wide(name);
+    if (lstrlenW(given) < MAX_PATH - 12 || (given[0] == L'\\' && given[1] == L'\\' &&
+                                            (given[2] == L'?' || given[2] == L'.')))
+        return given;
+    wchar_t* const full = long_name + 7;
+    const DWORD length = GetFullPathNameW(given, 32768 - 8, full, nullptr);
+    if (length == 0 || length >= 32768 - 8)
+        return given;
+    const bool unc = full[0] == L'\\' && full[1] == L'\\';
+    wchar_t* const start = unc ? long_name + 1 : long_name + 3;
+    CopyMemory(start, unc ? L"\\\\?\\UNC" : L"\\\\?\\", (unc ? 7 : 4) * sizeof(wchar_t));
+    return start;
 }
 
+// FileIdInfo, the query for a file's whole 128-bit ID (ReFS needs all of it),
+// is Windows 8's: looked up when first needed, so that the programs load on
+// Windows XP, where it is missing.
+using FileInformationQuery = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+FileInformationQuery file_id_query()
+{
+    static bool looked_up = false;
+    static FileInformationQuery query = nullptr;
+    if (!looked_up) {
+        looked_up = true;
+        if (const HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
+            query = reinterpret_cast<FileInformationQuery>(reinterpret_cast<void (*)()>(
+                GetProcAddress(kernel, "GetFileInformationByHandleEx")));
+    }
+    return query;
+}
+
+// What makes a file the same file: its volume and its ID there, whatever
+// name, case, short 8.3 name or hard link reaches it. Devices (NUL, CON) and
+// pipes have none. A volume of 0 is not known.
+struct FileIdentity {
+    unsigned long long volume;
+    unsigned char id[16];
+};
+
+// Some network redirectors give every file the ID 0: it tells nothing.
+bool known(const FileIdentity& identity)
+{
+    for (unsigned char byte : identity.id)
+        if (byte != 0)
+            return true;
+    return false;
+}
+
+// The volume and the 64-bit index, and the whole ID where the system gives it
+// for the same volume. A standard handle that the program inherited may
+// refuse the first query (wine refuses it for a file inherited from a Linux
+// process) and still give its ID, with no volume.
 bool identify(HANDLE handle, FileIdentity& identity)
 {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(handle, &information))
+    if (GetFileType(handle) != FILE_TYPE_DISK)
         return false;
-    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                information.nFileIndexLow};
+    identity = {};
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool indexed = GetFileInformationByHandle(handle, &information);
+    if (indexed) {
+        identity.volume = information.dwVolumeSerialNumber;
+        const unsigned long long index =
+            static_cast<unsigned long long>(information.nFileIndexHigh) << 32 |
+            information.nFileIndexLow;
+        CopyMemory(identity.id, &index, sizeof index);
+    }
+    FILE_ID_INFO whole;
+    const FileInformationQuery query = file_id_query();
+    if (query && query(handle, FileIdInfo, &whole, sizeof whole) &&
+        (!indexed || whole.VolumeSerialNumber == identity.volume)) {
+        identity.volume = whole.VolumeSerialNumber;
+        static_assert(sizeof identity.id == sizeof whole.FileId.Identifier, "a file ID's size");
+        CopyMemory(identity.id, whole.FileId.Identifier, sizeof identity.id);
+    } else if (!indexed) {
+        return false;
+    }
     return known(identity);
 }
 
@@ -53,7 +113,7 @@ bool identify(HANDLE handle, FileIdentity& identity)
 bool identify(platform::FileName name, FileIdentity& identity)
 {
     const HANDLE handle =
-        CreateFileW(wide(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(openable(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
@@ -62,31 +122,21 @@ bool identify(platform::FileName name, FileIdentity& identity)
     return identified;
 }
 
+bool same_id(const FileIdentity& a, const FileIdentity& b)
+{
+    for (unsigned i = 0; i < sizeof a.id; ++i)
+        if (a.id[i] != b.id[i])
+            return false;
+    return true;
+}
+
 bool is_same(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
+    return a.volume == b.volume && same_id(a, b);
 }
 
-// A standard handle that the program inherited may refuse the query above (wine
-// refuses it for a file inherited from a Linux process) and still give its
-// file ID, with no volume. Its volume then counts as any: at worst a message goes to standard
-// error.
-bool identify_stream(HANDLE handle, FileIdentity& identity)
-{
-    if (identify(handle, identity))
-        return true;
-    FILE_ID_INFO information;
-    if (GetFileType(handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information))
-        return false;
-    unsigned long long index;
-    static_assert(sizeof index <= sizeof information.FileId.Identifier, "file ID too short");
-    CopyMemory(&index, information.FileId.Identifier, sizeof index);
-    identity = {static_cast<DWORD>(information.VolumeSerialNumber),
-                static_cast<DWORD>(index >> 32), static_cast<DWORD>(index)};
-    return known(identity);
-}
-
+// A stream's unknown volume counts as any: at worst a message goes to
+// standard error.
 bool is_stream_of(const FileIdentity& stream, platform::FileName name, platform::FileHandle handle)
 {
     if (name == nullptr)
@@ -95,7 +145,7 @@ bool is_stream_of(const FileIdentity& stream, platform::FileName name, platform:
     const bool identified = handle != platform::no_file ? identify(to_handle(handle), file)
                                                         : identify(name, file);
     return identified && (stream.volume == 0 || stream.volume == file.volume) &&
-           stream.index_high == file.index_high && stream.index_low == file.index_low;
+           same_id(stream, file);
 }
 
 // True when a message written to the standard handle would land in one of
@@ -103,20 +153,26 @@ bool is_stream_of(const FileIdentity& stream, platform::FileName name, platform:
 bool leads_into_the_run(DWORD standard_handle, const platform::RunFiles& files)
 {
     FileIdentity stream;
-    return identify_stream(GetStdHandle(standard_handle), stream) &&
+    return identify(GetStdHandle(standard_handle), stream) &&
            (is_stream_of(stream, files.names.source, files.source) ||
             is_stream_of(stream, files.names.destination, files.destination));
 }
 
-// The console returns a line a read, and a pipe ends with a broken pipe, not
-// a count of 0; only the end of the source may return short.
+// The console returns a line a read; only the end of the source may return
+// short. A pipe ends when its writer has gone, with a broken pipe; a message
+// longer than asked gives its first part and ERROR_MORE_DATA.
 bool read_fully(HANDLE handle, unsigned char* buffer, unsigned count, unsigned& count_read)
 {
     count_read = 0;
     while (count_read < count) {
-        DWORD got;
-        if (!ReadFile(handle, buffer + count_read, count - count_read, &got, nullptr))
-            return GetLastError() == ERROR_BROKEN_PIPE;
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer + count_read, count - count_read, &got, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE)
+                break;
+            if (error != ERROR_MORE_DATA)
+                return false;
+        }
         if (got == 0)
             break;
         count_read += got;
@@ -142,7 +198,7 @@ bool write_fully(HANDLE handle, const unsigned char* buffer, unsigned count,
 bool open_with(platform::FileName name, DWORD access, DWORD sharing, DWORD disposition,
                platform::FileHandle& handle)
 {
-    const HANDLE opened = CreateFileW(wide(name), access, sharing, nullptr, disposition,
+    const HANDLE opened = CreateFileW(openable(name), access, sharing, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return false;
@@ -176,6 +232,26 @@ bool platform::open_source(FileName name, FileHandle& handle)
                      handle);
 }
 
+namespace {
+
+// cmd holds the file of `alttopc a b > b` without sharing its writing: when
+// the destination is standard output, a copy of that handle is the
+// destination, as a POSIX program opens the shell's file once more.
+bool open_standard_output(platform::FileName name, platform::FileHandle& handle)
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    FileIdentity stream;
+    HANDLE copy;
+    if (!identify(output, stream) || !is_stream_of(stream, name, platform::no_file) ||
+        !DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return false;
+    handle = from_handle(copy);
+    return true;
+}
+
+} // namespace
+
 // Opened, or created, without being emptied. Others may go on writing to it
 // as cmd does with `> b`. A hidden or system file is refused, as creating it
 // anew would be.
@@ -186,8 +262,9 @@ bool platform::open_destination(FileName name, FileHandle, FileHandle& handle)
     // still be recognised as the source, and emptying it fails.
     if (!open_with(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, handle))
         return GetLastError() == ERROR_SHARING_VIOLATION &&
-               open_with(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         OPEN_EXISTING, handle);
+               (open_standard_output(name, handle) ||
+                open_with(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          OPEN_EXISTING, handle));
     BY_HANDLE_FILE_INFORMATION information;
     if (GetLastError() != ERROR_ALREADY_EXISTS || GetFileType(to_handle(handle)) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(to_handle(handle), &information) ||

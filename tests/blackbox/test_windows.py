@@ -96,6 +96,19 @@ class Names(WindowsTest):
                                 SAME_FILE)
                 self.assertEqual(self.folder.joinpath(source_name).read_bytes(), self.data)
 
+    def test_names_longer_than_max_path_open(self):
+        deep = self.folder.joinpath(*["folder " + "x" * 40] * 7)
+        deep.mkdir(parents=True)
+        (deep / "SOURCE.BIN").write_bytes(self.data)
+        # winepath cuts its answer at MAX_PATH; wine's Z: is the root.
+        source = "Z:" + str(deep / "SOURCE.BIN").replace("/", "\\")
+        self.assertGreater(len(source), 300)
+        destination = source[:-len("SOURCE.BIN")] + "DEST.BIN"
+        self.assert_run(self.run_program("alttopc", source, destination), TRANSLATED)
+        self.assertEqual((deep / "DEST.BIN").read_bytes(), translate("alttopc", self.data))
+        self.assert_run(self.run_program("alttopc", source, source.lower()), FILE_FAILURE,
+                        SAME_FILE)
+
     def test_unicode_and_blanks_in_names(self):
         for source, destination in [("résumé.alt", "übersetzt.pc"), ("中文.alt", "中文.pc"),
                                     ("my letter.alt", "my letter.pc")]:
@@ -226,7 +239,9 @@ class Cmd(WindowsTest):
             b"alttopc SOURCE.BIN .\\source.bin >> SOURCE.BIN 2> second.txt",
             b"> status.txt echo %errorlevel%",
             b"pctoalt > third.txt",
-            b">> third.txt echo %errorlevel%", b""]))
+            b">> third.txt echo %errorlevel%",
+            b"alttopc SOURCE.BIN fourth.bin > fourth.bin",
+            b"> status4.txt echo %errorlevel%", b""]))
         # cmd ends with the last ERRORLEVEL, here the usage's 2; the files tell.
         subprocess.run(["wine", "cmd", "/c", "RUN.BAT"], cwd=self.folder, capture_output=True,
                        env=ENVIRONMENT, timeout=60)
@@ -236,6 +251,10 @@ class Cmd(WindowsTest):
         self.assertEqual((self.folder / "second.txt").read_bytes(), SAME_FILE)
         self.assertEqual((self.folder / "status.txt").read_bytes(), b"1\r\n")
         self.assertEqual((self.folder / "third.txt").read_bytes(), usage("pctoalt") + b"2\r\n")
+        # cmd holds the destination open as standard output, as the shell
+        # does on a POSIX host: the translation goes into it all the same.
+        self.assertEqual((self.folder / "status4.txt").read_bytes(), b"0\r\n")
+        self.assertEqual((self.folder / "fourth.bin").read_bytes(), translate("alttopc", data))
 
 
 class Distribution(WindowsTest):
@@ -248,6 +267,9 @@ class Distribution(WindowsTest):
                     if "DLL Name:" in line}
             self.assertIn("kernel32.dll", dlls, name)
             self.assertLessEqual(dlls, ALLOWED_DLLS, name)
+            # Vista's and 8's calls are looked up at run time: imported, they
+            # would keep the programs from loading on Windows XP.
+            self.assertNotIn("GetFileInformationByHandleEx", imports, name)
 
     def test_zip_holds_the_programs_the_readme_and_the_licence(self):
         with zipfile.ZipFile(os.environ.get("WINDOWS_ZIP", "")) as package:
