@@ -1,7 +1,8 @@
 # Makes the package for DOS users from the built programs: ALTTOPC.ZIP in the
 # FreeDOS layout (APPINFO/, BIN/, DOC/ALTTOPC/), and ALTTOPC.IMA, a 1.44 MB
 # floppy image with the same files at its root. Text files get CR LF.
-#   cmake -DSOURCE_DIR=... -DDOS_DIR=... -DVERSION=... -DDATE=... -P dos_package.cmake
+#   cmake -DSOURCE_DIR=... -DDOS_DIR=... -DVERSION=... -DDATE=... -DCHARMAP=...
+#         -P dos_package.cmake
 set(package ${DOS_DIR}/package)
 file(REMOVE_RECURSE ${package})
 file(MAKE_DIRECTORY ${package}/APPINFO ${package}/BIN ${package}/DOC/ALTTOPC)
@@ -18,6 +19,8 @@ endfunction()
 write_dos_text(${SOURCE_DIR}/cmake/ALTTOPC.LSM.in ${package}/APPINFO/ALTTOPC.LSM)
 write_dos_text(${SOURCE_DIR}/docs/ALTTOPC.TXT ${package}/DOC/ALTTOPC/ALTTOPC.TXT)
 write_dos_text(${SOURCE_DIR}/LICENSE ${package}/DOC/ALTTOPC/LICENSE.TXT)
+# The alternate set's charmap, as a document: iconv reads it on another system.
+write_dos_text(${CHARMAP} ${package}/DOC/ALTTOPC/CHARMAP.TXT)
 file(COPY ${DOS_DIR}/ALTTOPC.COM ${DOS_DIR}/PCTOALT.COM DESTINATION ${package}/BIN)
 foreach(sample menu.alt menu.pc invoice.pc invoice.alt)
   string(TOUPPER ${sample} name)

@@ -40,6 +40,11 @@ configure_file(cmake/changelog.in ${changelog} @ONLY)
 install(CODE "execute_process(COMMAND ${GZIP} -9nf -k ${changelog} COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES README.md docs/tables.md cmake/copyright ${changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The DOS manual beside the DOS programs' documents, with its version filled in.
+configure_file(docs/ALTTOPC.TXT ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The charmap, for iconv.
+install(FILES ${alternate_charmap} DESTINATION ${CMAKE_INSTALL_DATADIR}/alttopc)
 install(FILES examples/menu.alt examples/menu.pc examples/invoice.pc examples/invoice.alt
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

@@ -1,18 +1,30 @@
-# The zip for Windows users: the two programs, the README and the licence as
-# text with CR LF line ends. Nothing to install: unpack and run.
-set(windows_zip ${PROJECT_BINARY_DIR}/alttopc-${PROJECT_VERSION}-windows-x86_64.zip)
-set(windows_folder ${PROJECT_BINARY_DIR}/windows-package)
+# The zip for Windows users: one folder, alttopc-VERSION-windows-x86_64, with
+# the two programs, the Windows readme and the licence as text with CR LF,
+# the chart, the charmap and the samples. Nothing to install: unpack and run.
+set(windows_name alttopc-${PROJECT_VERSION}-windows-x86_64)
+set(windows_zip ${PROJECT_BINARY_DIR}/${windows_name}.zip)
+set(windows_stage ${PROJECT_BINARY_DIR}/windows-package)
+set(windows_folder ${windows_stage}/${windows_name})
+set(windows_samples)
+foreach(sample menu.alt menu.pc invoice.pc invoice.alt)
+  list(APPEND windows_samples ${PROJECT_SOURCE_DIR}/examples/${sample})
+endforeach()
 add_custom_command(OUTPUT ${windows_zip}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_folder}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_folder}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_folder}/examples
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:alttopc> $<TARGET_FILE:pctoalt> ${windows_folder}
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/README.md
-          -DTARGET=${windows_folder}/README.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/README-windows.txt
+          -DTARGET=${windows_folder}/README.txt -DCONFIGURE=ON
+          -DPROJECT_VERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/LICENSE
           -DTARGET=${windows_folder}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-  COMMAND ${CMAKE_COMMAND} -E chdir ${windows_folder}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tables.md ${alternate_charmap}
+          ${windows_folder}
+  COMMAND ${CMAKE_COMMAND} -E copy ${windows_samples} ${windows_folder}/examples
+  COMMAND ${CMAKE_COMMAND} -E chdir ${windows_stage}
           ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip --mtime=${ALTTOPC_DATE}
-          alttopc.exe pctoalt.exe README.txt LICENSE.txt
-  DEPENDS alttopc pctoalt README.md LICENSE cmake/crlf.cmake
+          ${windows_name}
+  DEPENDS alttopc pctoalt docs/README-windows.txt LICENSE docs/tables.md ${alternate_charmap}
+          ${windows_samples} cmake/crlf.cmake
   VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${windows_zip})

@@ -17,7 +17,8 @@ check_tree() {
     dos_dir=$2
     for file in bin/alttopc bin/pctoalt share/man/man1/alttopc.1.gz share/man/man1/pctoalt.1.gz \
             share/doc/alttopc/copyright share/doc/alttopc/README.md share/doc/alttopc/tables.md \
-            share/doc/alttopc/changelog.gz share/doc/alttopc/examples/menu.alt; do
+            share/doc/alttopc/changelog.gz share/doc/alttopc/examples/menu.alt \
+            share/doc/alttopc/ALTTOPC.TXT share/alttopc/alternate.charmap; do
         [ -f "$root/$file" ] || { echo "missing: $root/$file"; exit 1; }
     done
     if [ "$with_dos" = dos ]; then
@@ -30,6 +31,8 @@ check_tree() {
     cmp "$work/out" "$examples/menu.pc"
     "$root/bin/pctoalt" "$examples/invoice.pc" "$work/out"
     cmp "$work/out" "$examples/invoice.alt"
+    printf '\241' | iconv -f "$root/share/alttopc/alternate.charmap" -t UTF-8 | grep -q 'À' ||
+        { echo "the installed charmap does not give À"; exit 1; }
 }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null

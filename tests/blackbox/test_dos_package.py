@@ -15,7 +15,8 @@ DOS_DIR = Path(os.environ.get("DOS_PROGRAM_DIR", ROOT / "build" / "dos"))
 EXAMPLES = ROOT / "examples"
 SAMPLES = {"MENU.ALT": "menu.alt", "MENU.PC": "menu.pc", "INVOICE.PC": "invoice.pc",
            "INVOICE.ALT": "invoice.alt"}
-TEXTS = ["APPINFO/ALTTOPC.LSM", "DOC/ALTTOPC/ALTTOPC.TXT", "DOC/ALTTOPC/LICENSE.TXT"]
+TEXTS = ["APPINFO/ALTTOPC.LSM", "DOC/ALTTOPC/ALTTOPC.TXT", "DOC/ALTTOPC/LICENSE.TXT",
+         "DOC/ALTTOPC/CHARMAP.TXT"]
 
 
 def check_dos_text(test, name, text):

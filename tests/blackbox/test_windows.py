@@ -271,16 +271,83 @@ class Distribution(WindowsTest):
             # would keep the programs from loading on Windows XP.
             self.assertNotIn("GetFileInformationByHandleEx", imports, name)
 
-    def test_zip_holds_the_programs_the_readme_and_the_licence(self):
+    def test_zip_is_one_folder_for_windows_users(self):
         with zipfile.ZipFile(os.environ.get("WINDOWS_ZIP", "")) as package:
-            self.assertEqual(sorted(package.namelist()),
-                             ["LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe"])
-            for name in ["alttopc.exe", "pctoalt.exe"]:
-                self.assertEqual(package.read(name), (PROGRAM_DIR / name).read_bytes())
-            for name in ["README.txt", "LICENSE.txt"]:
-                text = package.read(name)
-                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), name)
-                self.assertGreater(text.count(b"\r\n"), 10, name)
+            files = {name: package.read(name) for name in package.namelist()
+                     if not name.endswith("/")}
+        folder = Path(os.environ.get("WINDOWS_ZIP", "")).stem + "/"
+        samples = ["menu.alt", "menu.pc", "invoice.pc", "invoice.alt"]
+        self.assertEqual(sorted(files), sorted(folder + name for name in [
+            "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "tables.md",
+            "alternate.charmap", *(f"examples/{sample}" for sample in samples)]))
+        for name in ["alttopc.exe", "pctoalt.exe"]:
+            self.assertEqual(files[folder + name], (PROGRAM_DIR / name).read_bytes())
+        for name in ["README.txt", "LICENSE.txt"]:
+            text = files[folder + name]
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), name)
+            self.assertGreater(text.count(b"\r\n"), 10, name)
+        readme = files[folder + "README.txt"].decode("ascii")
+        for foreign in ["cmake", "apt-get", "/dev/std", "scripts/", "sudo", "```", "@"]:
+            self.assertNotIn(foreign, readme, "the Windows readme is for Windows users")
+        self.assertIn("version 1.0.0", readme)
+
+
+def readme_lines(*lines):
+    """Lines of the Windows readme's examples, as the readme shows them."""
+    readme = (PROJECT_DIR / "docs" / "README-windows.txt").read_text()
+    for line in lines:
+        assert "    " + line + "\n" in readme, f"the Windows readme does not show: {line}"
+    return [line.encode() for line in lines]
+
+
+PROJECT_DIR = Path(__file__).resolve().parents[2]
+
+
+class Recipes(WindowsTest):
+    """The Windows readme's examples, run in wine's cmd."""
+
+    def run_batch(self, lines):
+        for name in ["alttopc.exe", "pctoalt.exe"]:
+            shutil.copy(PROGRAM_DIR / name, self.folder)
+        (self.folder / "RECIPE.BAT").write_bytes(b"@echo off\r\n" + b"\r\n".join(lines) +
+                                                  b"\r\n> status.txt echo %errorlevel%\r\n")
+        subprocess.run(["wine", "cmd", "/c", "RECIPE.BAT"], cwd=self.folder, capture_output=True,
+                       env=ENVIRONMENT, timeout=120)
+        return (self.folder / "status.txt").read_bytes()
+
+    def test_a_whole_folder(self):
+        files = {"letter one.alt": sample(5000), "MENU.alt": sample(300, seed=3),
+                 "notes.alt": b""}
+        for name, data in files.items():
+            (self.folder / name).write_bytes(data)
+        status = self.run_batch(readme_lines(
+            "mkdir pc", 'for %%f in (*.alt) do alttopc "%%f" "pc\\%%~nf.pc"'))
+        self.assertEqual(status, b"0\r\n")
+        self.assertEqual(sorted(p.name for p in (self.folder / "pc").iterdir()),
+                         sorted(name[:-4] + ".pc" for name in files))
+        for name, data in files.items():
+            self.assertEqual((self.folder / "pc" / (name[:-4] + ".pc")).read_bytes(),
+                             translate("alttopc", data), name)
+
+    def test_one_file_in_place(self):
+        data = sample(9000)
+        (self.folder / "letter.txt").write_bytes(data)
+        line = readme_lines("alttopc letter.txt letter.new",
+                            "if not errorlevel 1 move /y letter.new letter.txt")
+        self.assertEqual(self.run_batch(line), b"0\r\n")
+        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
+        self.assertFalse((self.folder / "letter.new").exists())
+        # A failure leaves the old file as it was.
+        (self.folder / "letter.txt").chmod(0o444)
+        (self.folder / "letter.new").mkdir()
+        self.run_batch(line)
+        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
+
+    def test_the_status_in_a_batch_file(self):
+        (self.folder / "old.alt").write_bytes(b"x")
+        lines = readme_lines("alttopc old.alt new.pc", "if errorlevel 1 echo old.alt was not translated")
+        self.assertEqual(self.run_batch([*lines, b"alttopc missing.alt new.pc > NUL", lines[1]]), b"1\r\n")
+        self.assertEqual((self.folder / "new.pc").read_bytes(), translate("alttopc", b"x"))
 
 
 if __name__ == "__main__":
