@@ -24,9 +24,11 @@ check_tree() {
     if [ "$with_dos" = dos ]; then
         cmp "$root/share/alttopc/dos/ALTTOPC.COM" "$build/dos/ALTTOPC.COM"
         cmp "$root/share/alttopc/dos/PCTOALT.COM" "$build/dos/PCTOALT.COM"
+        gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.IR $dos_dir \.\$" ||
+            { echo "alttopc.1 does not name $dos_dir"; exit 1; }
+    elif gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.SH DOS"; then
+        echo "alttopc.1 names DOS programs that were not built"; exit 1
     fi
-    gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.IR $dos_dir \.\$" ||
-        { echo "alttopc.1 does not name $dos_dir"; exit 1; }
     "$root/bin/alttopc" "$examples/menu.alt" "$work/out"
     cmp "$work/out" "$examples/menu.pc"
     "$root/bin/pctoalt" "$examples/invoice.pc" "$work/out"
@@ -67,7 +69,9 @@ fi
 mkdir "$work/source/unpacked"
 tar -xzf "$work"/source/*.tar.gz -C "$work/source/unpacked"
 tree=$(ls -d "$work"/source/unpacked/*/)
-cmake -S "$tree" -B "$work/source/build" -DBUILD_TESTING=OFF >/dev/null
+dos_option=OFF
+[ "$with_dos" != dos ] || dos_option=ON
+cmake -S "$tree" -B "$work/source/build" -DBUILD_TESTING=OFF -DALTTOPC_DOS=$dos_option >/dev/null
 cmake --build "$work/source/build" -j "$(nproc)" >/dev/null
 cmake --install "$work/source/build" --prefix "$work/source/prefix" >/dev/null
 check_tree "$work/source/prefix" "$work/source/prefix/share/alttopc/dos"
