@@ -117,6 +117,42 @@ def memory_cases():
                    after={**SOURCE, "DEST.BIN": None})
 
 
+MANUAL = Path(__file__).resolve().parents[2] / "docs" / "ALTTOPC.TXT"
+
+
+def manual_batch(*lines):
+    """A batch file of the DOS manual's lines, as the manual shows them."""
+    text = MANUAL.read_text()
+    shown = "".join(f"  {line}\n" for line in lines)
+    assert shown in text, f"the DOS manual does not show: {lines}"
+    return "".join(f"{line}\r\n" for line in lines).encode("ascii")
+
+
+ONEFILE = manual_batch("ALTTOPC %1 ALTTOPC.$$$", "IF ERRORLEVEL 1 GOTO END",
+                       "COPY ALTTOPC.$$$ %1 > NUL", ":END", "IF EXIST ALTTOPC.$$$ DEL ALTTOPC.$$$")
+CONVERT = manual_batch("MD PC", "COPY OLD\\*.TXT PC", "CD PC",
+                       "FOR %%F IN (*.TXT) DO CALL ..\\ONEFILE.BAT %%F", "CD ..")
+# The user's PATH, which holds the folder of the programs.
+WITH_PATH = b"PATH C:\\;Z:\\\r\n"
+
+
+def manual_cases():
+    """The DOS manual's batch files, run as it shows them."""
+    yield TailCase("the manual's ONEFILE.BAT", "alttopc", [],
+                   {"ONEFILE.BAT": ONEFILE, "RUN.BAT": WITH_PATH + b"CALL ONEFILE.BAT A.TXT\r\n",
+                    "A.TXT": DATA},
+                   command="CALL RUN.BAT", after={"A.TXT": TRANSLATED_DATA, "ALTTOPC.$$$": None})
+    if EMULATOR == "dosbox-x":  # DOSBox 0.74's shell has no FOR
+        other = sample(7000, seed=9)
+        yield TailCase("the manual's folder", "alttopc", [],
+                       {"ONEFILE.BAT": ONEFILE, "CONVERT.BAT": CONVERT,
+                        "RUN.BAT": WITH_PATH + b"CALL CONVERT.BAT\r\n",
+                        "OLD/A.TXT": DATA, "OLD/B.TXT": other},
+                       command="CALL RUN.BAT",
+                       after={"PC/A.TXT": TRANSLATED_DATA, "PC/B.TXT": translate("alttopc", other),
+                              "OLD/A.TXT": DATA, "PC/ALTTOPC.$$$": None})
+
+
 def cpu_case():
     """The emulator's CPU is what it claims: 0 for an 8086, 1 for anything later."""
     is_8086 = EMULATOR == "dosbox-x"
@@ -132,7 +168,7 @@ class DosPrograms(unittest.TestCase):
             raise AssertionError(f"not built: {', '.join(missing)}")
         cls.scratch = tempfile.TemporaryDirectory()
         cls.cases = [*shared_cases(host=False), *tail_cases(), *same_file_cases(), *device_cases(),
-                     *memory_cases(), cpu_case()]
+                     *memory_cases(), *manual_cases(), cpu_case()]
         cls.dos = DosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, EMULATOR, DOS_VERSION)
 
     @classmethod

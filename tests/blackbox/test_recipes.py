@@ -1,0 +1,185 @@
+"""What the documents show users to type, run as they show it, and what they
+say about a round trip, checked against the tables."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from cases import TABLES, sample, translate
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("PROGRAM_DIR", ROOT / "build"))
+CHARMAP = Path(os.environ.get("CHARMAP", BUILD / "alternate.charmap"))
+MAN_DIR = Path(os.environ.get("MAN_DIR", BUILD / "man"))
+INSTALLED_CHARMAP = re.compile(r"/\S*/share/alttopc/alternate\.charmap")
+
+ALTERNATE_TEXT = "À bientôt, Øystein — § 4, Šárka, ¼ £ ¥ ±\n"
+
+
+def alternate(text):
+    return subprocess.run(["iconv", "-f", "UTF-8", "-t", str(CHARMAP)], input=text.encode(),
+                          capture_output=True, check=True, timeout=60).stdout
+
+
+def readme_recipes():
+    readme = (ROOT / "README.md").read_text()
+    recipes = {}
+    for match in re.finditer(r"<!-- recipe: (\S+) -->\n((?:    .*\n|\n)+)", readme):
+        lines = [line[4:] for line in match.group(2).rstrip("\n").split("\n")]
+        recipes[match.group(1)] = "\n".join(lines) + "\n"
+    return recipes
+
+
+def unroff(line):
+    for roff, text in [("\\-", "-"), ("\\(ti", "~"), ("\\(aq", "'"), ("\\&", ""), ("\\e", "\\")]:
+        line = line.replace(roff, text)
+    return line
+
+
+def man_examples(page):
+    source = (MAN_DIR / page).read_text()
+    return [unroff(block) for block in re.findall(r"^\.EX\n(.*?)^\.EE\n", source, re.S | re.M)]
+
+
+def ranges_of(text):
+    codes = set()
+    for part in re.split(r",\s*|\s+and\s+", text.strip()):
+        bounds = [int(bound.rstrip("h"), 16) for bound in re.split(r"-|\\\(en", part)]
+        codes.update(range(bounds[0], bounds[-1] + 1))
+    return codes
+
+
+def kept_by_round_trip(first, then):
+    return {code for code in range(256) if TABLES[then][TABLES[first][code]] == code}
+
+
+class Recipes(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(CHARMAP.is_file(), f"not built: {CHARMAP}")
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.folder = Path(scratch.name)
+
+    def run_shell(self, script):
+        script = INSTALLED_CHARMAP.sub(str(CHARMAP), script)
+        environment = dict(os.environ, PATH=f"{BUILD}:{os.environ['PATH']}")
+        return subprocess.run(["bash", "-c", script], cwd=self.folder, env=environment,
+                              capture_output=True, timeout=120)
+
+
+class ReadmeRecipes(Recipes):
+    recipes = readme_recipes()
+
+    def test_the_readme_shows_every_recipe_that_is_run(self):
+        self.assertEqual(set(self.recipes), {"folder", "tree", "utf-8", "pipeline", "in-place"})
+
+    def test_a_whole_folder(self):
+        files = {"letter one.alt": sample(5000), "menu.alt": sample(300, seed=3), "empty.alt": b""}
+        for name, data in files.items():
+            (self.folder / name).write_bytes(data)
+        (self.folder / "broken.alt").mkdir()
+        result = self.run_shell(self.recipes["folder"])
+        self.assertEqual(result.stderr, b"not translated: broken.alt\n")
+        for name, data in files.items():
+            self.assertEqual((self.folder / "pc" / (name[:-4] + ".pc")).read_bytes(),
+                             translate("alttopc", data), name)
+
+    def test_a_whole_tree(self):
+        files = {"a.alt": sample(100), "sub folder/b.alt": sample(5000, 1),
+                 "sub folder/deeper/c d.alt": sample(9000, 2)}
+        for name, data in files.items():
+            (self.folder / "old" / name).parent.mkdir(parents=True, exist_ok=True)
+            (self.folder / "old" / name).write_bytes(data)
+        (self.folder / "old" / "notes.txt").write_bytes(b"not one of them")
+        result = self.run_shell(self.recipes["tree"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name, data in files.items():
+            self.assertEqual((self.folder / "pc" / (name[:-4] + ".pc")).read_bytes(),
+                             translate("alttopc", data), name)
+        self.assertFalse((self.folder / "pc" / "notes.txt").exists())
+
+    def test_utf_8_both_ways(self):
+        (self.folder / "letter.alt").write_bytes(alternate(ALTERNATE_TEXT))
+        result = self.run_shell(self.recipes["utf-8"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual((self.folder / "letter.txt").read_text(), ALTERNATE_TEXT)
+        self.assertEqual((self.folder / "letter.alt").read_bytes(), alternate(ALTERNATE_TEXT))
+
+    def test_a_pipeline_fails_when_iconv_does(self):
+        (self.folder / "notes.txt").write_text("plain text\n")
+        self.assertEqual(self.run_shell(self.recipes["pipeline"]).returncode, 0)
+        self.assertEqual((self.folder / "notes.alt").read_bytes(), b"plain text\n")
+        (self.folder / "notes.txt").write_text("Þ is not in code page 437\n")
+        self.assertNotEqual(self.run_shell(self.recipes["pipeline"]).returncode, 0)
+        without = self.recipes["pipeline"].replace("set -o pipefail\n", "")
+        self.assertEqual(self.run_shell(without).returncode, 0, "the failure pipefail shows")
+
+    def test_one_file_in_place(self):
+        data = sample(9000)
+        (self.folder / "letter.txt").write_bytes(data)
+        self.assertEqual(self.run_shell(self.recipes["in-place"]).returncode, 0)
+        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["letter.txt"])
+        (self.folder / "letter.txt.new").mkdir()
+        self.assertNotEqual(self.run_shell(self.recipes["in-place"]).returncode, 0)
+        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
+
+
+class ManualPageExamples(Recipes):
+    def prepare(self):
+        (self.folder / "letter.txt").write_bytes(alternate(ALTERNATE_TEXT))
+        (self.folder / "report.txt").write_bytes(translate("alttopc", alternate("Été 1987\n")))
+        (self.folder / "notes.txt").write_text(ALTERNATE_TEXT)
+        (self.folder / "report.utf8").write_text("Ça coûte 5 £\n")
+
+    def test_every_example_runs(self):
+        for page in ["alttopc.1", "pctoalt.1"]:
+            examples = man_examples(page)
+            self.assertGreaterEqual(len(examples), 4, page)
+            for example in examples:
+                with self.subTest(page=page, example=example):
+                    self.setUp()
+                    self.prepare()
+                    result = self.run_shell(example)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_the_charmap_examples_keep_every_character(self):
+        self.prepare()
+        for page, output, expected in [("alttopc.1", "letter.utf8", ALTERNATE_TEXT.encode()),
+                                       ("pctoalt.1", "notes.alt", alternate(ALTERNATE_TEXT))]:
+            example = [e for e in man_examples(page) if "alternate.charmap" in e][0]
+            self.assertEqual(self.run_shell(example).returncode, 0)
+            self.assertEqual((self.folder / output).read_bytes(), expected, page)
+
+
+class RoundTrips(unittest.TestCase):
+    """Each document says which codes a round trip keeps; the tables decide."""
+
+    def statements(self, text):
+        text = re.sub(r"\s+", " ", text)
+        found = re.findall(r"Translated by (\S+?) (?:and )?back by (\S+?),? a file keeps exactly "
+                           r"the codes (.*?)[.:;]", text, re.I)
+        return [(first.strip(".*`\\fB").lower()[:7], then.strip(".*`\\fBR").lower()[:7],
+                 ranges_of(codes)) for first, then, codes in found]
+
+    def test_every_document_states_what_the_tables_give(self):
+        documents = {"README.md": (ROOT / "README.md").read_text(),
+                     "ALTTOPC.TXT": (ROOT / "docs" / "ALTTOPC.TXT").read_text(),
+                     "alttopc.1": (MAN_DIR / "alttopc.1").read_text(),
+                     "pctoalt.1": (MAN_DIR / "pctoalt.1").read_text()}
+        for name, text in documents.items():
+            with self.subTest(name):
+                text = re.sub(r"\n\.B[R]? ", " ", text).replace(" (1)", "")
+                statements = self.statements(text)
+                self.assertGreaterEqual(len(statements), 1, name)
+                for first, then, codes in statements:
+                    self.assertEqual(sorted(codes), sorted(kept_by_round_trip(first, then)),
+                                     f"{name}: {first} then {then}")
+
+
+if __name__ == "__main__":
+    unittest.main()
