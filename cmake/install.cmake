@@ -44,7 +44,17 @@ endforeach()
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 configure_file(cmake/changelog.in ${changelog} @ONLY)
 install(CODE "execute_process(COMMAND ${GZIP} -9nf -k ${changelog} COMMAND_ERROR_IS_FATAL ANY)")
-install(FILES README.md docs/tables.md cmake/copyright ${changelog}.gz
+# The installed README begins where the reader of an installed package does:
+# the build and test commands at the top of the source's are left out.
+# The documents it links to lie beside it there.
+file(READ README.md readme)
+string(FIND "${readme}" "## What they are for" users_start)
+string(SUBSTRING "${readme}" ${users_start} -1 readme)
+string(REPLACE "](docs/" "](" readme "${readme}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "# alttopc and pctoalt\n\n${readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md docs/tables.md docs/building.md
+  docs/internals.md cmake/copyright ${changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The DOS manual beside the DOS programs' documents, with its version filled in.
 configure_file(docs/ALTTOPC.TXT ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT @ONLY)

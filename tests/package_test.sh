@@ -33,6 +33,9 @@ check_tree() {
     cmp "$work/out" "$examples/menu.pc"
     "$root/bin/pctoalt" "$examples/invoice.pc" "$work/out"
     cmp "$work/out" "$examples/invoice.alt"
+    if grep -q 'install-deps\|scripts/test' "$root/share/doc/alttopc/README.md"; then
+        echo "the installed README holds the source's build commands"; exit 1
+    fi
     printf '\241' | iconv -f "$root/share/alttopc/alternate.charmap" -t UTF-8 | grep -q 'À' ||
         { echo "the installed charmap does not give À"; exit 1; }
 }
