@@ -4,7 +4,9 @@
 // translation are timed beside it and subtracted, so the figure is the
 // kernel's own. Random bytes, and text with 5% of its bytes from 80h up; each
 // table that a kernel fits; beside the plain loop of one lookup per byte that
-// the DOS programs use.
+// the DOS programs use. Then each kernel on one hot block, which stays in the
+// first-level cache, beside a loop that only loads and stores the block 64
+// bytes at a time: the ceiling of any kernel in place.
 //
 //   build/bench/kernels_bench [--benchmark_filter=REGEX]
 //
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/load_and_store.hpp"
 #include "kernels/kernels.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/pc_to_alt.hpp"
@@ -94,6 +97,19 @@ void translate_fresh_blocks(benchmark::State& state, Run run)
     state.counters["GB/s"] = bytes / kernel_seconds / 1e9;
 }
 
+// The block translated again and again where it lies: its bytes change each
+// time, which no kernel's speed depends on.
+void translate_hot_block(benchmark::State& state, Run run)
+{
+    std::memcpy(block, run.pool->data(), block_size);
+    for (auto _ : state) {
+        run.kernel->translate(block, block_size, *run.table);
+        benchmark::ClobberMemory();
+    }
+    state.counters["GB/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * block_size) / 1e9, benchmark::Counter::kIsRate);
+}
+
 void translate_one_lookup_per_byte(unsigned char* block, unsigned count,
                                    const TranslationTable& table)
 {
@@ -102,7 +118,6 @@ void translate_one_lookup_per_byte(unsigned char* block, unsigned count,
 }
 
 const TranslationKernel plain = {"plain loop", runs_everywhere, translate_one_lookup_per_byte};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +151,28 @@ int main(int argc, char** argv)
                     });
             }
         }
+    for (const NamedTable& table : tables)
+        for (const TranslationKernel* kernel : kernels) {
+            if (!fits(*kernel, *table.table))
+                continue;
+            const std::string name = std::string("hot/") + kernel->name + "/" + table.name;
+            benchmark::RegisterBenchmark(name.c_str(), translate_hot_block,
+                                         Run{kernel, table.table, &random})
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->ComputeStatistics("fastest", [](const std::vector<double>& values) {
+                    return *std::max_element(values.begin(), values.end());
+                });
+        }
+    for (unsigned i = 0; i < load_and_store_count; ++i)
+        if (const TranslationKernel& only = loads_and_stores[i]; only.supported())
+            benchmark::RegisterBenchmark((std::string("hot/") + only.name).c_str(),
+                                         translate_hot_block, Run{&only, &alt_to_pc_table, &random})
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->ComputeStatistics("fastest", [](const std::vector<double>& values) {
+                    return *std::max_element(values.begin(), values.end());
+                });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

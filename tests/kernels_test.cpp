@@ -132,10 +132,15 @@ int main()
         std::printf("the last kernel must run everywhere\n");
         return 1;
     }
+    // A kernel whose CPU features this CPU lacks cannot run here: it is named,
+    // and every other kernel runs.
     std::vector<TranslationKernel> kernels{{"scalar forced", runs_everywhere, translate_scalar}};
     for (unsigned i = 0; i < translation_kernel_count; ++i)
         if (translation_kernels[i].supported())
             kernels.push_back(translation_kernels[i]);
+        else
+            std::printf("%s: not run, this CPU lacks the features it needs\n",
+                        translation_kernels[i].name);
 
     bool all_agree = true;
     for (const TranslationKernel& kernel : kernels) {

@@ -154,41 +154,139 @@ static_assert(shape_translates(alt_to_pc_table) && shape_translates(pc_to_alt_ta
 static_assert(lookups_of(shape_for<alt_to_pc_table>) == 6);
 static_assert(lookups_of(shape_for<pc_to_alt_table>) == 8);
 
+#define VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
+// The block 64 bytes at a time through a lookup of 64 bytes, and the rest of
+// it through the same lookup with loads and stores masked to the bytes left.
+template <typename Lookup>
+VBMI void translate_by_64(unsigned char* block, unsigned count, const Lookup& lookup)
+{
+    unsigned i = 0;
+    for (; i + 64 <= count; i += 64)
+        _mm512_storeu_si512(block + i, lookup(_mm512_loadu_si512(block + i)));
+    if (i < count) {
+        const __mmask64 left = ~0ULL >> (64 - (count - i));
+        _mm512_mask_storeu_epi8(block + i, left, lookup(_mm512_maskz_loadu_epi8(left, block + i)));
+    }
+}
+
+// vpermi2b looks up the low 7 bits of each byte in 128 entries held in two
+// registers: one lookup for each half of the table, bit 7 choosing.
+struct AnyTableVbmi {
+    __m512i quarter[4];
+
+    VBMI __m512i operator()(__m512i bytes) const
+    {
+        const __m512i low = _mm512_permutex2var_epi8(quarter[0], bytes, quarter[1]);
+        const __m512i high = _mm512_permutex2var_epi8(quarter[2], bytes, quarter[3]);
+        return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
+    }
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+translate_vbmi(unsigned char* block, unsigned count, const TranslationTable& table)
+{
+    AnyTableVbmi any_table;
+    for (int q = 0; q < 4; ++q)
+        any_table.quarter[q] = _mm512_loadu_si512(table.entry + 64 * q);
+    translate_by_64(block, count, any_table);
+}
+
+// For a table that keeps its low half but for a few bytes: the high half in
+// one lookup, merged over the bytes below 80h, which keep their value, and
+// the low half's few changes patched.
+template <const TableShape& shape>
+struct ShapedVbmi {
+    __m512i high_half[2];
+
+    VBMI __m512i operator()(__m512i bytes) const
+    {
+        __m512i result = _mm512_mask2_permutex2var_epi8(high_half[0], bytes,
+                                                        _mm512_movepi8_mask(bytes), high_half[1]);
+        for (unsigned p = 0; p < shape.patch_count; ++p)
+            result = _mm512_mask_mov_epi8(
+                result,
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(shape.patch_byte[p]))),
+                _mm512_set1_epi8(static_cast<char>(shape.patch_byte[p] ^ shape.patch_change[p])));
+        return result;
+    }
+};
+
+template <const TranslationTable& shaped_table>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+translate_shaped_vbmi(unsigned char* block, unsigned count, const TranslationTable&)
+{
+    static_assert(low_half_changes(shaped_table) <= TableShape::max_patches,
+                  "the low half is patched byte by byte");
+    ShapedVbmi<shape_for<shaped_table>> shaped;
+    shaped.high_half[0] = _mm512_loadu_si512(shaped_table.entry + 128);
+    shaped.high_half[1] = _mm512_loadu_si512(shaped_table.entry + 192);
+    translate_by_64(block, count, shaped);
+}
+
 // Asked of the CPU directly, once a run: libgcc's probe behind
 // __builtin_cpu_supports runs as a static constructor in every program that
-// links it. AVX2 is usable when the CPU has it (leaf 7, EBX bit 5) and the
-// system saves the YMM registers (OSXSAVE, then XCR0 bits 1 and 2): three
-// cpuid (the highest leaf, 1 and 7) and one xgetbv.
-bool probe_avx2()
+// links it. Three cpuid (the highest leaf, 1 and 7) and one xgetbv. AVX2 is
+// usable when the CPU has it (leaf 7, EBX bit 5) and the system saves the YMM
+// registers (OSXSAVE, then XCR0 bits 1 and 2); AVX-512 VBMI when the CPU has
+// AVX-512 F, BW (EBX bits 16 and 30) and VBMI (ECX bit 1) and the system
+// saves the opmask and ZMM registers too (XCR0 bits 5, 6 and 7).
+struct CpuFeatures {
+    bool avx2;
+    bool avx512_vbmi;
+};
+
+__attribute__((noinline)) CpuFeatures probe_cpu()
 {
+    CpuFeatures features{};
     unsigned eax, ebx, ecx, edx;
     __cpuid(0, eax, ebx, ecx, edx);
     if (eax < 7)
-        return false;
+        return features;
     __cpuid(1, eax, ebx, ecx, edx);
     if (!(ecx & bit_OSXSAVE))
-        return false;
+        return features;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    if (!(ebx & bit_AVX2))
-        return false;
     unsigned xcr0_low, xcr0_high;
     asm("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    return (xcr0_low & 0x6) == 0x6;
+    const bool ymm_saved = (xcr0_low & 0x6) == 0x6;
+    const bool zmm_saved = (xcr0_low & 0xE6) == 0xE6;
+    features.avx2 = ymm_saved && (ebx & bit_AVX2);
+    features.avx512_vbmi =
+        zmm_saved && (ebx & bit_AVX512F) && (ebx & bit_AVX512BW) && (ecx & bit_AVX512VBMI);
+    return features;
 }
 
-enum class Probe : unsigned char { not_yet, absent, present };
-Probe avx2 = Probe::not_yet;
+bool probed = false;
+CpuFeatures cpu;
+
+const CpuFeatures& cpu_features()
+{
+    if (!probed) {
+        cpu = probe_cpu();
+        probed = true;
+    }
+    return cpu;
+}
 
 bool cpu_has_avx2()
 {
-    if (avx2 == Probe::not_yet)
-        avx2 = probe_avx2() ? Probe::present : Probe::absent;
-    return avx2 == Probe::present;
+    return cpu_features().avx2;
+}
+
+bool cpu_has_avx512_vbmi()
+{
+    return cpu_features().avx512_vbmi;
 }
 
 } // namespace
 
 const TranslationKernel translation_kernels[] = {
+    {"avx-512 vbmi shaped for alt_to_pc", cpu_has_avx512_vbmi,
+     translate_shaped_vbmi<alt_to_pc_table>, &alt_to_pc_table},
+    {"avx-512 vbmi shaped for pc_to_alt", cpu_has_avx512_vbmi,
+     translate_shaped_vbmi<pc_to_alt_table>, &pc_to_alt_table},
+    {"avx-512 vbmi", cpu_has_avx512_vbmi, translate_vbmi},
     {"avx2 shaped for alt_to_pc", cpu_has_avx2, translate_shaped_avx2<alt_to_pc_table>,
      &alt_to_pc_table},
     {"avx2 shaped for pc_to_alt", cpu_has_avx2, translate_shaped_avx2<pc_to_alt_table>,
