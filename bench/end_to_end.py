@@ -9,9 +9,12 @@ untimed, so that no run pays for freeing the last one's pages. Peak memory
 comes from a separate run under /usr/bin/time, since a child started from
 this process would inherit its high-water mark.
   1. 256 MiB of random bytes, then of text (5% of its bytes from 80h up):
-     alttopc, pctoalt, alttopc with the scalar kernel, dd bs=4096, tr with
-     alttopc's table, and cat, interleaved, 7 rounds after a warm-up: medians,
-     ratios.
+     alttopc and pctoalt as they choose their kernel, the same with the AVX2
+     kernels forced (where the build has them) and alttopc with the scalar
+     kernel forced, dd bs=4096, tr with alttopc's table, and cat, interleaved,
+     9 rounds after a warm-up: the median of each round's ratio to dd (and to
+     tr), since the machine's speed drifts between rounds more than within
+     one.
   2. 1 KiB: 300 runs of alttopc and of cp, interleaved: medians, peak memory.
   3. 1 MiB to 1 GiB: alttopc's time per MiB and peak memory, which stay flat.
 """
@@ -80,14 +83,23 @@ def write_text(path, size):
             out.write(block)
 
 
-def interleaved(contenders, rounds):
+def rounds_of(contenders, rounds):
+    """Each contender's time in each round, all of them in every round."""
     for command in contenders.values():
         command()  # warm-up
     times = {name: [] for name in contenders}
     for _ in range(rounds):
         for name, command in contenders.items():
             times[name].append(command())
-    return {name: statistics.median(t) for name, t in times.items()}
+    return times
+
+
+def interleaved(contenders, rounds):
+    return {name: statistics.median(t) for name, t in rounds_of(contenders, rounds).items()}
+
+
+def median_ratio(times, name, other):
+    return statistics.median(a / b for a, b in zip(times[name], times[other]))
 
 
 def main():
@@ -95,9 +107,14 @@ def main():
     quick = "--quick" in sys.argv
     build = Path(args[0] if args else ROOT / "build").resolve()
     alttopc, pctoalt = str(build / "alttopc"), str(build / "pctoalt")
-    scalar = str(build / "bench/alttopc-scalar")
+    forced = {name: str(build / "bench" / name)
+              for name in ["alttopc-avx2", "pctoalt-avx2", "alttopc-scalar"]
+              if (build / "bench" / name).exists()}
+    cpuinfo = open("/proc/cpuinfo").read().splitlines()
+    flags = next((l.split(":")[1].split() for l in cpuinfo if l.startswith("flags")), [])
     print(f"machine: {os.cpu_count()} cores, {platform.machine()}, "
-          f"{next((l.split(':')[1].strip() for l in open('/proc/cpuinfo') if 'model name' in l), '?')}")
+          f"{next((l.split(':')[1].strip() for l in cpuinfo if 'model name' in l), '?')}, "
+          f"{' '.join(f for f in ['avx2', 'avx512f', 'avx512bw', 'avx512vbmi'] if f in flags)}")
 
     with tempfile.TemporaryDirectory(dir="/dev/shm") as scratch:
         work = Path(scratch)
@@ -107,7 +124,8 @@ def main():
         contenders = {
             "alttopc": lambda: run([alttopc, str(source), str(out)], output=out),
             "pctoalt": lambda: run([pctoalt, str(source), str(out)], output=out),
-            "scalar": lambda: run([scalar, str(source), str(out)], output=out),
+            **{name: (lambda p=path: run([p, str(source), str(out)], output=out))
+               for name, path in forced.items()},
             "dd": lambda: run(["dd", f"if={source}", f"of={out}", "bs=4096", "status=none"],
                               output=out),
             "tr": lambda: run(["tr", set1, set2], stdin=source, stdout=out, output=out),
@@ -120,15 +138,19 @@ def main():
             assert out.read_bytes() == (work / "expected").read_bytes(), "alttopc and tr disagree"
             (work / "expected").unlink()
 
-            print(f"== 1: {size // MIB} MiB of {kind}, 7 rounds after a warm-up, medians")
-            medians = interleaved(contenders, 7)
-            for name, seconds in medians.items():
-                print(f"{name:8} {seconds:8.4f} s  {size / seconds / 1e6:8.0f} MB/s"
-                      f"  {seconds / (size / 4096) * 1e6:6.2f} us a block")
-            for name, other, target in [("alttopc", "dd", 1.15), ("pctoalt", "dd", 1.15),
-                                        ("alttopc", "tr", 0.80), ("scalar", "dd", 1.35)]:
-                print(f"{name:7} / {other:3} {medians[name] / medians[other]:.3f}"
-                      f"  (target: at most {target})")
+            print(f"== 1: {size // MIB} MiB of {kind}, 9 rounds after a warm-up")
+            times = rounds_of(contenders, 9)
+            for name, seconds in times.items():
+                median = statistics.median(seconds)
+                print(f"{name:14} {median:8.4f} s  {size / median / 1e6:8.0f} MB/s"
+                      f"  {median / (size / 4096) * 1e6:6.2f} us a block (median)")
+            for name, other, target in [("alttopc", "dd", 1.03), ("pctoalt", "dd", 1.03),
+                                        ("alttopc-avx2", "dd", 1.08), ("pctoalt-avx2", "dd", 1.08),
+                                        ("alttopc-scalar", "dd", None), ("alttopc", "tr", 0.75)]:
+                if name in times:
+                    goal = f"  (target: at most {target})" if target else ""
+                    print(f"{name:14} / {other:3} {median_ratio(times, name, other):.3f}"
+                          f" median of the rounds' ratios{goal}")
             source.unlink()
             out.unlink(missing_ok=True)
 

@@ -89,70 +89,55 @@ __attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsign
     translate_by<true>(block, count, table, any_table);
 }
 
-// The steps of one half from the given row up (table_shape.hpp) added to the
-// change. Each row's index is the one below it less 16, so that one constant
-// serves them all, and the rows above the last step cost nothing.
-template <const TableShape& shape, unsigned half, unsigned row>
-AVX2 __m256i add_steps(__m256i change, __m256i index, const __m256i (&steps)[16])
-{
-    constexpr unsigned s = half * 8 + row;
-    if constexpr (shape.kind[s] == StepKind::constant)
-        change = _mm256_xor_si256(
-            change, _mm256_and_si256(_mm256_cmpgt_epi8(index, _mm256_set1_epi8(-1)),
-                                     _mm256_set1_epi8(static_cast<char>(shape.step[s][0]))));
-    else if constexpr (shape.kind[s] == StepKind::row)
-        change = _mm256_xor_si256(change, _mm256_shuffle_epi8(steps[s], index));
-    if constexpr (row < 7 && has_steps(shape, s + 1, half * 8 + 8))
-        return add_steps<shape, half, row + 1>(
-            change, _mm256_subs_epi8(index, _mm256_set1_epi8(16)), steps);
-    else
-        return change;
-}
-
-template <const TableShape& shape>
-AVX2 __m256i shaped_lookup(const __m256i (&steps)[16], __m256i bytes)
-{
-    __m256i change = _mm256_setzero_si256();
-    if constexpr (has_steps(shape, 0, 8))
-        change = add_steps<shape, 0, 0>(change, bytes, steps);
-    if constexpr (has_steps(shape, 8, 16))
-        change = add_steps<shape, 1, 0>(
-            change, _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80))), steps);
-    for (unsigned p = 0; p < shape.patch_count; ++p) {
-        const __m256i is_byte =
-            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(shape.patch_byte[p])));
-        change = _mm256_xor_si256(
-            change,
-            _mm256_and_si256(is_byte, _mm256_set1_epi8(static_cast<char>(shape.patch_change[p]))));
-    }
-    return _mm256_xor_si256(bytes, change);
-}
-
-// Only the work that this one table needs: for alt_to_pc_table 6 lookups per
-// 32 bytes, for pc_to_alt_table 8 and a patch, against 16 and 7 blends above.
-template <const TableShape& shape>
-struct ShapedLookup {
-    __m256i steps[16];
+// The lean shape (table_shape.hpp): the high half alone looked up, onto the
+// byte's low seven bits or blended over the byte, and a few bytes patched.
+template <const HighHalfShape& shape>
+struct LeanLookup {
+    __m256i steps[8];
 
     AVX2 __m256i operator()(__m256i bytes) const
     {
-        return shaped_lookup<shape>(steps, bytes);
+        const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+        __m256i index = _mm256_xor_si256(bytes, top);
+        __m256i looked_up = _mm256_setzero_si256();
+        unsigned index_row = 0;
+        for (unsigned r = 0; r < 8; ++r) {
+            if (!shape.used[r])
+                continue;
+            if (r != index_row)
+                index = _mm256_subs_epi8(index, _mm256_set1_epi8(static_cast<char>(16 * (r - index_row))));
+            index_row = r;
+            looked_up = _mm256_xor_si256(looked_up, _mm256_shuffle_epi8(steps[r], index));
+        }
+        __m256i result = shape.base == HighBase::low_seven
+                             ? _mm256_xor_si256(_mm256_andnot_si256(top, bytes), looked_up)
+                             : _mm256_blendv_epi8(bytes, looked_up, bytes);
+        for (unsigned p = 0; p < shape.patch_count; ++p)
+            result = _mm256_xor_si256(
+                result, _mm256_and_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(
+                                                                      shape.patch_byte[p]))),
+                                         _mm256_set1_epi8(static_cast<char>(shape.patch_change[p]))));
+        return result;
     }
 };
 
 template <const TranslationTable& shaped_table>
-__attribute__((target("avx2"))) void translate_shaped_avx2(unsigned char* block, unsigned count,
-                                                           const TranslationTable& table)
+__attribute__((target("avx2"))) void translate_lean_avx2(unsigned char* block, unsigned count,
+                                                         const TranslationTable& table)
 {
-    ShapedLookup<shape_for<shaped_table>> shaped;
-    for (unsigned s = 0; s < 16; ++s)
-        shaped.steps[s] = broadcast_row(shape_for<shaped_table>.step[s]);
-    translate_by<false>(block, count, table, shaped);
+    static_assert(lean_shape_for<shaped_table>.fits && lean_shape_translates(shaped_table));
+    LeanLookup<lean_shape_for<shaped_table>> lean;
+    for (unsigned r = 0; r < 8; ++r)
+        lean.steps[r] = broadcast_row(lean_shape_for<shaped_table>.step[r]);
+    translate_by<false>(block, count, table, lean);
 }
 
-static_assert(shape_translates(alt_to_pc_table) && shape_translates(pc_to_alt_table));
-static_assert(lookups_of(shape_for<alt_to_pc_table>) == 6);
-static_assert(lookups_of(shape_for<pc_to_alt_table>) == 8);
+// 6 lookups and 20 operations per 32 bytes for alt_to_pc_table, 6 and 25 for
+// pc_to_alt_table, against 16 lookups and 7 blends for any table.
+static_assert(high_half_lookups(lean_shape_for<alt_to_pc_table>) == 6 &&
+              high_half_operations(lean_shape_for<alt_to_pc_table>) == 20);
+static_assert(high_half_lookups(lean_shape_for<pc_to_alt_table>) == 6 &&
+              high_half_operations(lean_shape_for<pc_to_alt_table>) == 25);
 
 #define VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
 
@@ -287,9 +272,9 @@ const TranslationKernel translation_kernels[] = {
     {"avx-512 vbmi shaped for pc_to_alt", cpu_has_avx512_vbmi,
      translate_shaped_vbmi<pc_to_alt_table>, &pc_to_alt_table},
     {"avx-512 vbmi", cpu_has_avx512_vbmi, translate_vbmi},
-    {"avx2 shaped for alt_to_pc", cpu_has_avx2, translate_shaped_avx2<alt_to_pc_table>,
+    {"avx2 lean for alt_to_pc", cpu_has_avx2, translate_lean_avx2<alt_to_pc_table>,
      &alt_to_pc_table},
-    {"avx2 shaped for pc_to_alt", cpu_has_avx2, translate_shaped_avx2<pc_to_alt_table>,
+    {"avx2 lean for pc_to_alt", cpu_has_avx2, translate_lean_avx2<pc_to_alt_table>,
      &pc_to_alt_table},
     {"avx2", cpu_has_avx2, translate_avx2},
     {"scalar", runs_everywhere, translate_scalar},
