@@ -1,7 +1,7 @@
-# The zip for Windows users: one folder, alttopc-VERSION-windows-x86_64, with
+# The zip for Windows users: one folder, alttopc-VERSION-windows-CPU, with
 # the two programs, the Windows readme and the licence as text with CR LF,
 # the chart, the charmap and the samples. Nothing to install: unpack and run.
-set(windows_name alttopc-${PROJECT_VERSION}-windows-x86_64)
+set(windows_name alttopc-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 set(windows_zip ${PROJECT_BINARY_DIR}/${windows_name}.zip)
 set(windows_stage ${PROJECT_BINARY_DIR}/windows-package)
 set(windows_folder ${windows_stage}/${windows_name})

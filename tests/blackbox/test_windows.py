@@ -260,7 +260,7 @@ class Cmd(WindowsTest):
 class Distribution(WindowsTest):
     def test_programs_import_only_system_dlls(self):
         for name in ["alttopc", "pctoalt"]:
-            imports = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
+            imports = subprocess.run([os.environ.get("OBJDUMP", "x86_64-w64-mingw32-objdump"), "-p",
                                       str(PROGRAM_DIR / f"{name}.exe")], capture_output=True,
                                      text=True, check=True).stdout
             dlls = {line.split(":")[1].strip().lower() for line in imports.splitlines()
