@@ -12,11 +12,21 @@ import sys
 from wine import ORDINARY_USER_PREFIX, as_ordinary_user
 
 
-def make_prefix(prefix, environment, wrap=lambda argv: argv):
-    environment = dict(environment, WINEPREFIX=prefix, DISPLAY="")
+def boot(prefix, environment, wrap):
     result = subprocess.run(wrap(["wineboot", "--init"]), capture_output=True, timeout=300,
                             env=environment)
     subprocess.run(wrap(["wineserver", "--wait"]), timeout=300, env=environment)
+    return result
+
+
+def make_prefix(prefix, environment, wrap=lambda argv: argv):
+    environment = dict(environment, WINEPREFIX=prefix, DISPLAY="")
+    result = boot(prefix, environment, wrap)
+    if result.returncode != 0 and os.path.isdir(prefix):
+        # A prefix that an earlier wine made (before wine32 came, say) may no
+        # longer start: it is made anew.
+        shutil.rmtree(prefix, ignore_errors=True)
+        result = boot(prefix, environment, wrap)
     if result.returncode != 0 or not os.path.isdir(os.path.join(prefix, "drive_c")):
         sys.exit(f"wine could not make its prefix in {prefix}: "
                  f"{result.stderr.decode(errors='replace')}")
