@@ -161,6 +161,14 @@ bool leads_into_the_run(DWORD standard_handle, const platform::RunFiles& files)
 // The console returns a line a read; only the end of the source may return
 // short. A pipe ends when its writer has gone, with a broken pipe; a message
 // longer than asked gives its first part and ERROR_MORE_DATA.
+// A pipe's writer may write nothing, which its reader reads as nothing: the
+// pipe ends only when its writer has gone, as a peek at it tells.
+bool writer_still_there(HANDLE handle)
+{
+    return GetFileType(handle) == FILE_TYPE_PIPE &&
+           PeekNamedPipe(handle, nullptr, 0, nullptr, nullptr, nullptr);
+}
+
 bool read_fully(HANDLE handle, unsigned char* buffer, unsigned count, unsigned& count_read)
 {
     count_read = 0;
@@ -173,7 +181,7 @@ bool read_fully(HANDLE handle, unsigned char* buffer, unsigned count, unsigned& 
             if (error != ERROR_MORE_DATA)
                 return false;
         }
-        if (got == 0)
+        if (got == 0 && !writer_still_there(handle))
             break;
         count_read += got;
     }
