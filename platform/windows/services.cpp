@@ -214,6 +214,22 @@ bool open_with(platform::FileName name, DWORD access, DWORD sharing, DWORD dispo
     return true;
 }
 
+// cmd holds the file of `alttopc a b > b` without sharing its writing: when
+// the destination is standard output, a copy of that handle is the
+// destination, as a POSIX program opens the shell's file once more.
+bool open_standard_output(platform::FileName name, platform::FileHandle& handle)
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    FileIdentity stream;
+    HANDLE copy;
+    if (!identify(output, stream) || !is_stream_of(stream, name, platform::no_file) ||
+        !DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return false;
+    handle = from_handle(copy);
+    return true;
+}
+
 } // namespace
 
 // Standard output, or standard error when standard output leads into one of
@@ -239,26 +255,6 @@ bool platform::open_source(FileName name, FileHandle& handle)
     return open_with(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                      handle);
 }
-
-namespace {
-
-// cmd holds the file of `alttopc a b > b` without sharing its writing: when
-// the destination is standard output, a copy of that handle is the
-// destination, as a POSIX program opens the shell's file once more.
-bool open_standard_output(platform::FileName name, platform::FileHandle& handle)
-{
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    FileIdentity stream;
-    HANDLE copy;
-    if (!identify(output, stream) || !is_stream_of(stream, name, platform::no_file) ||
-        !DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
-        return false;
-    handle = from_handle(copy);
-    return true;
-}
-
-} // namespace
 
 // Opened, or created, without being emptied. Others may go on writing to it
 // as cmd does with `> b`. A hidden or system file is refused, as creating it
