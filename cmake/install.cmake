@@ -61,6 +61,10 @@ configure_file(docs/ALTTOPC.TXT ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The charmap, for iconv.
 install(FILES ${alternate_charmap} DESTINATION ${CMAKE_INSTALL_DATADIR}/alttopc)
+# The web page, opened from the file.
+if(web_page_built)
+  install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 install(FILES examples/menu.alt examples/menu.pc examples/invoice.pc examples/invoice.alt
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

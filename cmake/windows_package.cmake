@@ -1,10 +1,15 @@
 # The zip for Windows users: one folder, alttopc-VERSION-windows-CPU, with
 # the two programs, the Windows readme and the licence as text with CR LF,
-# the chart, the charmap and the samples. Nothing to install: unpack and run.
+# the chart, the charmap, the web page and the samples. Nothing to install:
+# unpack and run.
 set(windows_name alttopc-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 set(windows_zip ${PROJECT_BINARY_DIR}/${windows_name}.zip)
 set(windows_stage ${PROJECT_BINARY_DIR}/windows-package)
 set(windows_folder ${windows_stage}/${windows_name})
+set(windows_web_page)
+if(web_page_built)
+  set(windows_web_page ${web_page})
+endif()
 set(windows_samples)
 foreach(sample menu.alt menu.pc invoice.pc invoice.alt)
   list(APPEND windows_samples ${PROJECT_SOURCE_DIR}/examples/${sample})
@@ -19,12 +24,12 @@ add_custom_command(OUTPUT ${windows_zip}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/LICENSE
           -DTARGET=${windows_folder}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tables.md ${alternate_charmap}
-          ${windows_folder}
+          ${windows_web_page} ${windows_folder}
   COMMAND ${CMAKE_COMMAND} -E copy ${windows_samples} ${windows_folder}/examples
   COMMAND ${CMAKE_COMMAND} -E chdir ${windows_stage}
           ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip --mtime=${ALTTOPC_DATE}
           ${windows_name}
-  DEPENDS alttopc pctoalt docs/README-windows.txt LICENSE docs/tables.md ${alternate_charmap}
+  DEPENDS alttopc pctoalt docs/README-windows.txt LICENSE docs/tables.md ${alternate_charmap} ${windows_web_page}
           ${windows_samples} cmake/crlf.cmake
   VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${windows_zip})

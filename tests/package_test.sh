@@ -18,7 +18,8 @@ check_tree() {
     for file in bin/alttopc bin/pctoalt share/man/man1/alttopc.1.gz share/man/man1/pctoalt.1.gz \
             share/doc/alttopc/copyright share/doc/alttopc/README.md share/doc/alttopc/tables.md \
             share/doc/alttopc/changelog.gz share/doc/alttopc/examples/menu.alt \
-            share/doc/alttopc/ALTTOPC.TXT share/alttopc/alternate.charmap; do
+            share/doc/alttopc/ALTTOPC.TXT share/alttopc/alternate.charmap \
+            share/doc/alttopc/alttopc.html; do
         [ -f "$root/$file" ] || { echo "missing: $root/$file"; exit 1; }
     done
     if [ "$with_dos" = dos ]; then

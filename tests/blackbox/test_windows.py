@@ -279,7 +279,7 @@ class Distribution(WindowsTest):
         samples = ["menu.alt", "menu.pc", "invoice.pc", "invoice.alt"]
         self.assertEqual(sorted(files), sorted(folder + name for name in [
             "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "tables.md",
-            "alternate.charmap", *(f"examples/{sample}" for sample in samples)]))
+            "alternate.charmap", "alttopc.html", *(f"examples/{sample}" for sample in samples)]))
         for name in ["alttopc.exe", "pctoalt.exe"]:
             self.assertEqual(files[folder + name], (PROGRAM_DIR / name).read_bytes())
         for name in ["README.txt", "LICENSE.txt"]:

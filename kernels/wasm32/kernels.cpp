@@ -1,0 +1,68 @@
+// WebAssembly SIMD kernels for the web page, shaped by each shipped table as
+// the lean AVX2 ones are (table_shape.hpp): i8x16.swizzle gives 0 for an
+// index of 16 and up, so an index that a signed saturating subtraction puts
+// below 0 looks up nothing. Built with -msimd128; where the browser lacks
+// SIMD, the page loads the build of kernels/generic/ instead.
+#include <wasm_simd128.h>
+
+#include "kernels/kernels.hpp"
+#include "kernels/table_shape.hpp"
+#include "tables/alt_to_pc.hpp"
+#include "tables/pc_to_alt.hpp"
+
+namespace {
+
+template <const HighHalfShape& shape>
+v128_t lean_lookup(const v128_t (&steps)[8], v128_t bytes)
+{
+    const v128_t top = wasm_i8x16_splat(static_cast<signed char>(0x80));
+    // Unlike pshufb, swizzle reads the whole index: a row's place is its low
+    // four bits, and a negative index keeps its sign bit, so it is 16 or more.
+    const v128_t nibble_and_sign = wasm_i8x16_splat(static_cast<signed char>(0x8F));
+    v128_t index = wasm_v128_xor(bytes, top);
+    v128_t looked_up = wasm_i8x16_splat(0);
+    unsigned index_row = 0;
+    for (unsigned r = 0; r < 8; ++r) {
+        if (!shape.used[r])
+            continue;
+        if (r != index_row)
+            index = wasm_i8x16_sub_sat(index, wasm_i8x16_splat(static_cast<signed char>(16 * (r - index_row))));
+        index_row = r;
+        looked_up = wasm_v128_xor(looked_up,
+                                  wasm_i8x16_swizzle(steps[r], wasm_v128_and(index, nibble_and_sign)));
+    }
+    v128_t result = shape.base == HighBase::low_seven
+                        ? wasm_v128_xor(wasm_v128_andnot(bytes, top), looked_up)
+                        : wasm_v128_bitselect(looked_up, bytes, wasm_i8x16_shr(bytes, 7));
+    for (unsigned p = 0; p < shape.patch_count; ++p)
+        result = wasm_v128_xor(
+            result, wasm_v128_and(wasm_i8x16_eq(bytes, wasm_i8x16_splat(static_cast<signed char>(
+                                                           shape.patch_byte[p]))),
+                                  wasm_i8x16_splat(static_cast<signed char>(shape.patch_change[p]))));
+    return result;
+}
+
+template <const TranslationTable& shaped_table>
+void translate_lean_simd(unsigned char* block, unsigned count, const TranslationTable& table)
+{
+    static_assert(lean_shape_for<shaped_table>.fits && lean_shape_translates(shaped_table));
+    v128_t steps[8];
+    for (unsigned r = 0; r < 8; ++r)
+        steps[r] = wasm_v128_load(lean_shape_for<shaped_table>.step[r]);
+    unsigned i = 0;
+    for (; i + 16 <= count; i += 16)
+        wasm_v128_store(block + i,
+                        lean_lookup<lean_shape_for<shaped_table>>(steps, wasm_v128_load(block + i)));
+    translate_scalar(block + i, count - i, table);
+}
+
+} // namespace
+
+const TranslationKernel translation_kernels[] = {
+    {"simd128 lean for alt_to_pc", runs_everywhere, translate_lean_simd<alt_to_pc_table>,
+     &alt_to_pc_table},
+    {"simd128 lean for pc_to_alt", runs_everywhere, translate_lean_simd<pc_to_alt_table>,
+     &pc_to_alt_table},
+    {"scalar", runs_everywhere, translate_scalar},
+};
+const unsigned translation_kernel_count = sizeof translation_kernels / sizeof translation_kernels[0];

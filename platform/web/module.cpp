@@ -1,0 +1,84 @@
+// The translator for the web page, as a WebAssembly module without a C
+// library: the page's script puts a block of a file in `block`, has it
+// translated in place by the program's table, and reads the characters of
+// both sets from here for its previews and for UTF-8.
+#include "kernels/kernels.hpp"
+#include "tables/alt_to_pc.hpp"
+#include "tables/characters.hpp"
+#include "tables/pc_to_alt.hpp"
+
+namespace {
+
+constexpr unsigned block_size = 65536;
+unsigned char block[block_size];
+
+// The first kernel that fits the table; every kernel of the module runs,
+// since the browser took the module.
+void (*kernel_for(const TranslationTable& table))(unsigned char*, unsigned, const TranslationTable&)
+{
+    for (unsigned i = 0; i < translation_kernel_count; ++i)
+        if (fits(translation_kernels[i], table))
+            return translation_kernels[i].translate;
+    return translate_scalar;
+}
+
+} // namespace
+
+extern "C" {
+
+// The compiler may call these for copies and clears of its own.
+void* memcpy(void* to, const void* from, unsigned long count)
+{
+    auto* t = static_cast<unsigned char*>(to);
+    const auto* f = static_cast<const unsigned char*>(from);
+    for (unsigned long i = 0; i < count; ++i)
+        t[i] = f[i];
+    return to;
+}
+
+void* memset(void* to, int value, unsigned long count)
+{
+    auto* t = static_cast<unsigned char*>(to);
+    for (unsigned long i = 0; i < count; ++i)
+        t[i] = static_cast<unsigned char>(value);
+    return to;
+}
+
+__attribute__((export_name("block"))) unsigned char* block_address()
+{
+    return block;
+}
+
+__attribute__((export_name("block_size"))) unsigned block_capacity()
+{
+    return block_size;
+}
+
+// The bytes from `start` to `start + count` of the block, by alttopc's table
+// (`to_pc` 1) or pctoalt's (0); whatever lies past the block is left alone.
+__attribute__((export_name("translate"))) void translate(int to_pc, unsigned start, unsigned count)
+{
+    const TranslationTable& table = to_pc ? alt_to_pc_table : pc_to_alt_table;
+    if (start > block_size)
+        return;
+    if (count > block_size - start)
+        count = block_size - start;
+    kernel_for(table)(block + start, count, table);
+}
+
+__attribute__((export_name("table"))) const unsigned char* table_address(int to_pc)
+{
+    return to_pc ? alt_to_pc_table.entry : pc_to_alt_table.entry;
+}
+
+__attribute__((export_name("alternate_characters"))) const char32_t* alternate_address()
+{
+    return alternate_characters;
+}
+
+__attribute__((export_name("pc_characters"))) const char32_t* pc_address()
+{
+    return pc_characters;
+}
+
+} // extern "C"

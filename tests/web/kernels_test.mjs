@@ -1,0 +1,55 @@
+// The web page's WebAssembly modules, the SIMD one and the plain one, against
+// one lookup per byte of the shared fixtures: every length to 200 and the
+// longest blocks, every offset in 32, every byte value, random bytes and
+// text, with the bytes around left alone.
+//   node tests/web/kernels_test.mjs SIMD.wasm PLAIN.wasm
+import { readFileSync } from "node:fs";
+
+const fixtures = new URL("../fixtures/", import.meta.url);
+const table = (name) => Uint8Array.from(Buffer.from(readFileSync(new URL(name + ".hex", fixtures), "ascii").replace(/\s+/g, ""), "hex"));
+const tables = { 1: table("alt_to_pc"), 0: table("pc_to_alt") };
+
+let state = 1;
+const random = () => (state = (state * 1103515245 + 12345) >>> 0) >>> 16;
+const kinds = {
+  "every value": (i) => (i * 37 + (i >> 8)) & 0xff,
+  random: () => random() & 0xff,
+  text: () => { const v = random(); return v % 20 === 0 ? 0x80 + ((v / 20) & 127) : v % 40 === 1 ? 10 : 32 + (v >> 6) % 95; },
+};
+const lengths = [...Array(201).keys(), 4095, 4096, 65536 - 31];
+
+let failures = 0;
+for (const path of process.argv.slice(2)) {
+  const bytes = readFileSync(path);
+  if (!WebAssembly.validate(bytes)) { console.log(`${path}: node takes no such module`); failures++; continue; }
+  const module = new WebAssembly.Instance(new WebAssembly.Module(bytes)).exports;
+  const size = module.block_size();
+  const block = () => new Uint8Array(module.memory.buffer, module.block(), size);
+  for (const to_pc of [1, 0]) {
+    const expected_table = tables[to_pc];
+    const in_module = new Uint8Array(module.memory.buffer, module.table(to_pc), 256);
+    if (!in_module.every((value, i) => value === expected_table[i])) { console.log(`${path}: table ${to_pc} differs from the fixture`); failures++; }
+    let agrees = true;
+    for (const [kind, byte] of Object.entries(kinds)) {
+      for (let offset = 0; offset < 32 && agrees; offset++)
+        for (const length of lengths) {
+          if (offset + length > size) continue;
+          const view = block();
+          const end = Math.min(size, offset + length + 64);
+          for (let i = 0; i < end; i++) view[i] = byte(i);
+          const expected = view.slice(0, end);
+          for (let i = offset; i < offset + length; i++) expected[i] = expected_table[expected[i]];
+          module.translate(to_pc, offset, length);
+          const got = block().slice(0, end);
+          const at = got.findIndex((value, i) => value !== expected[i]);
+          if (at >= 0) {
+            console.log(`${path}, table ${to_pc}, ${kind}, offset ${offset}, length ${length}: byte ${at} is ${got[at]}, not ${expected[at]}`);
+            agrees = false; failures++;
+            break;
+          }
+        }
+    }
+    console.log(`${path}, ${to_pc ? "alttopc's" : "pctoalt's"} table: ${agrees ? "agrees" : "DISAGREES"}`);
+  }
+}
+process.exit(failures ? 1 : 0);
