@@ -11,6 +11,8 @@ namespace {
 
 constexpr unsigned block_size = 65536;
 unsigned char block[block_size];
+// How often each byte value was seen, for the page's count of what was lost.
+unsigned tally_of[256];
 
 // The first kernel that fits the table; every kernel of the module runs,
 // since the browser took the module.
@@ -64,6 +66,25 @@ __attribute__((export_name("translate"))) void translate(int to_pc, unsigned sta
     if (count > block_size - start)
         count = block_size - start;
     kernel_for(table)(block + start, count, table);
+}
+
+// Counts the byte values of the first `count` bytes of the block, before
+// they are translated; `start_tally` starts the count of a file anew.
+__attribute__((export_name("tally"))) void tally(unsigned count)
+{
+    for (unsigned i = 0; i < count && i < block_size; ++i)
+        ++tally_of[block[i]];
+}
+
+__attribute__((export_name("start_tally"))) void start_tally()
+{
+    for (unsigned& n : tally_of)
+        n = 0;
+}
+
+__attribute__((export_name("tallies"))) const unsigned* tallies()
+{
+    return tally_of;
 }
 
 __attribute__((export_name("table"))) const unsigned char* table_address(int to_pc)
