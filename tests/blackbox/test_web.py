@@ -144,6 +144,40 @@ class WebPage(unittest.TestCase):
         self.assertTrue(views[0].startswith("À la carte: Øl, Šnaps — 3 £\n"), views[0])
         self.assertTrue(views[1].startswith("A la carte: Öl, Snaps ─ 3 £\n"), views[1])
 
+    def test_a_file_that_cannot_be_read_is_said_to_be_so(self):
+        from selenium.webdriver.common.by import By
+
+        self.convert({"gone.alt": sample(1000), "kept.alt": sample(100)}, "alternate", "pc")
+        (self.folder / "gone.alt").unlink()
+        # Another choice of set converts the files again: one is no longer there.
+        self.driver.find_element(By.CSS_SELECTOR, 'input[name="to"][value="utf-8"]').click()
+        self.wait_for("return document.getElementById('status').textContent.startsWith('Done')")
+        self.assertIn("gone.alt could not be read.", self.text_of(".lost"))
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.querySelectorAll('a[download]')].map(a => a.download)"),
+            ["kept.txt"])
+        # Chromium reports the failed read of the file itself on its console.
+        self.driver.get_log("browser")
+
+    def test_files_dropped_on_the_page(self):
+        from selenium.webdriver.common.by import By
+
+        # The driver cannot drag from the desktop: the file is chosen on an
+        # input of the test's own, then dropped on the page from there.
+        (self.folder / "dropped.alt").write_bytes(sample(3000))
+        self.driver.execute_script(
+            "const other = document.createElement('input');"
+            "other.type = 'file'; other.id = 'other'; document.body.append(other);")
+        self.driver.find_element(By.ID, "other").send_keys(str(self.folder / "dropped.alt"))
+        self.driver.execute_script(
+            "const dropped = new DataTransfer();"
+            "dropped.items.add(document.getElementById('other').files[0]);"
+            "document.dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true}));")
+        self.wait_for("return document.querySelectorAll('a[download]').length === 1")
+        self.assertEqual(self.driver.execute_script(
+            "return [document.getElementById('files').files[0].name,"
+            " document.querySelector('a[download]').download]"), ["dropped.alt", "dropped.pc"])
+
     def test_a_large_file_goes_through_with_its_progress(self):
         data = sample(64 << 20)
         saved = self.convert({"large.pc": data}, "pc", "alternate")
