@@ -118,6 +118,16 @@ void translate_one_lookup_per_byte(unsigned char* block, unsigned count,
 }
 
 const TranslationKernel plain = {"plain loop", runs_everywhere, translate_one_lookup_per_byte};
+// The machine's noise only ever slows a run: the fastest of five
+// repetitions is the figure.
+void fastest_of_five(benchmark::internal::Benchmark* registered)
+{
+    registered->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "fastest", [](const std::vector<double>& values) {
+            return *std::max_element(values.begin(), values.end());
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,40 +149,19 @@ int main(int argc, char** argv)
                 continue;
             for (const auto& [data, pool] : {std::pair{"random", &random}, {"text", &text}}) {
                 const std::string name = std::string(kernel->name) + "/" + table.name + "/" + data;
-                // The machine's noise only ever slows a run: the fastest of
-                // the repetitions is the figure.
-                benchmark::RegisterBenchmark(name.c_str(), translate_fresh_blocks,
-                                             Run{kernel, table.table, pool})
-                    ->UseManualTime()
-                    ->Repetitions(5)
-                    ->ReportAggregatesOnly(true)
-                    ->ComputeStatistics("fastest", [](const std::vector<double>& values) {
-                        return *std::max_element(values.begin(), values.end());
-                    });
+                fastest_of_five(benchmark::RegisterBenchmark(name.c_str(), translate_fresh_blocks,
+                                                             Run{kernel, table.table, pool})
+                                    ->UseManualTime());
             }
-        }
-    for (const NamedTable& table : tables)
-        for (const TranslationKernel* kernel : kernels) {
-            if (!fits(*kernel, *table.table))
-                continue;
             const std::string name = std::string("hot/") + kernel->name + "/" + table.name;
-            benchmark::RegisterBenchmark(name.c_str(), translate_hot_block,
-                                         Run{kernel, table.table, &random})
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true)
-                ->ComputeStatistics("fastest", [](const std::vector<double>& values) {
-                    return *std::max_element(values.begin(), values.end());
-                });
+            fastest_of_five(benchmark::RegisterBenchmark(name.c_str(), translate_hot_block,
+                                                         Run{kernel, table.table, &random}));
         }
     for (unsigned i = 0; i < load_and_store_count; ++i)
         if (const TranslationKernel& only = loads_and_stores[i]; only.supported())
-            benchmark::RegisterBenchmark((std::string("hot/") + only.name).c_str(),
-                                         translate_hot_block, Run{&only, &alt_to_pc_table, &random})
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true)
-                ->ComputeStatistics("fastest", [](const std::vector<double>& values) {
-                    return *std::max_element(values.begin(), values.end());
-                });
+            fastest_of_five(benchmark::RegisterBenchmark((std::string("hot/") + only.name).c_str(),
+                                                         translate_hot_block,
+                                                         Run{&only, &alt_to_pc_table, &random}));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
