@@ -14,14 +14,24 @@ unsigned char block[block_size];
 // How often each byte value was seen, for the page's count of what was lost.
 unsigned tally_of[256];
 
-// The first kernel that fits the table; every kernel of the module runs,
-// since the browser took the module.
-void (*kernel_for(const TranslationTable& table))(unsigned char*, unsigned, const TranslationTable&)
+using Kernel = void (*)(unsigned char*, unsigned, const TranslationTable&);
+
+// The first kernel that fits the table, found once; every kernel of the
+// module runs, since the browser took the module.
+Kernel kernel_found[2];
+
+Kernel kernel_for(int to_pc)
 {
-    for (unsigned i = 0; i < translation_kernel_count; ++i)
-        if (fits(translation_kernels[i], table))
-            return translation_kernels[i].translate;
-    return translate_scalar;
+    if (kernel_found[to_pc] == nullptr) {
+        const TranslationTable& table = to_pc ? alt_to_pc_table : pc_to_alt_table;
+        kernel_found[to_pc] = translate_scalar;
+        for (unsigned i = 0; i < translation_kernel_count; ++i)
+            if (fits(translation_kernels[i], table)) {
+                kernel_found[to_pc] = translation_kernels[i].translate;
+                break;
+            }
+    }
+    return kernel_found[to_pc];
 }
 
 } // namespace
@@ -60,12 +70,12 @@ __attribute__((export_name("block_size"))) unsigned block_capacity()
 // (`to_pc` 1) or pctoalt's (0); whatever lies past the block is left alone.
 __attribute__((export_name("translate"))) void translate(int to_pc, unsigned start, unsigned count)
 {
-    const TranslationTable& table = to_pc ? alt_to_pc_table : pc_to_alt_table;
+    to_pc = to_pc ? 1 : 0;
     if (start > block_size)
         return;
     if (count > block_size - start)
         count = block_size - start;
-    kernel_for(table)(block + start, count, table);
+    kernel_for(to_pc)(block + start, count, to_pc ? alt_to_pc_table : pc_to_alt_table);
 }
 
 // Counts the byte values of the first `count` bytes of the block, before
