@@ -129,6 +129,24 @@ class ReadmeRecipes(Recipes):
         self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
 
 
+class WindowsReadmeIconv(Recipes):
+    """The Windows readme's route to UTF-8 under WSL, with the charmap beside
+    the files, as the zip has it."""
+
+    def test_utf_8_both_ways_beside_the_charmap(self):
+        readme = (ROOT / "docs" / "README-windows.txt").read_text()
+        lines = ["iconv -f ./alternate.charmap -t UTF-8 letter.alt > letter.txt",
+                 "iconv -f UTF-8 -t ./alternate.charmap letter.txt > letter.alt"]
+        for line in lines:
+            self.assertIn("    " + line + "\n", readme)
+        shutil.copy(CHARMAP, self.folder / "alternate.charmap")
+        (self.folder / "letter.alt").write_bytes(alternate(ALTERNATE_TEXT))
+        result = self.run_shell("\n".join(lines))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual((self.folder / "letter.txt").read_text(), ALTERNATE_TEXT)
+        self.assertEqual((self.folder / "letter.alt").read_bytes(), alternate(ALTERNATE_TEXT))
+
+
 class ManualPageExamples(Recipes):
     def prepare(self):
         (self.folder / "letter.txt").write_bytes(alternate(ALTERNATE_TEXT))
