@@ -9,6 +9,10 @@
 
 namespace {
 
+// The most characters of a command-line word that a DOS program keeps as a
+// file name; the rest of a longer word is read and dropped.
+constexpr unsigned name_length = 80;
+
 bool is_plain(unsigned char c)
 {
     return c >= 0x20 && c < 0x7F && c != '"';
@@ -65,6 +69,7 @@ int main(int argc, char** argv)
     write_constant("exit_translated", exit_translated);
     write_constant("exit_file_failure", exit_file_failure);
     write_constant("exit_usage", exit_usage);
+    write_constant("name_length", name_length);
     std::printf("\n        section .data align=1\n");
     write_text("usage_message", program.usage.text);
     write_text("source_cannot_be_opened", messages::source_cannot_be_opened);

@@ -13,13 +13,12 @@
         [map symbols MAP_FILE]
 %endif
 
-; The block size, the exit statuses, and the messages and the table in their
-; section of their own.
+; The block size, the exit statuses, the name length, and the messages and the
+; table in their section of their own.
 %include "program_data.inc"
 
         section .text
 
-name_length             equ     80
 full_name_size          equ     160         ; drive, path from the root, name
 current_directory_size  equ     64          ; what function 47h may return
 memory_top              equ     02h         ; in the prefix: the segment past
