@@ -62,50 +62,52 @@ FileInformationQuery file_id_query()
 
 // What makes a file the same file: its volume and its ID there, whatever
 // name, case, short 8.3 name or hard link reaches it. Devices (NUL, CON) and
-// pipes have none. A volume of 0 is not known.
+// pipes have none. Two queries tell it: the 32-bit volume serial and 64-bit
+// index that every Windows gives, and, from Windows 8, the 64-bit serial and
+// the whole 128-bit ID (ReFS needs all of it). The two serials of one volume
+// may differ, so two files are compared by one query's answers only.
 struct FileIdentity {
-    unsigned long long volume;
+    bool indexed;
+    unsigned long volume;
+    unsigned long long index;
+    bool whole;
+    unsigned long long whole_volume;
     unsigned char id[16];
 };
 
 // Some network redirectors give every file the ID 0: it tells nothing.
-bool known(const FileIdentity& identity)
+bool all_zero(const unsigned char* bytes, unsigned count)
 {
-    for (unsigned char byte : identity.id)
-        if (byte != 0)
-            return true;
-    return false;
+    for (unsigned i = 0; i < count; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
 }
 
-// The volume and the 64-bit index, and the whole ID where the system gives it
-// for the same volume. A standard handle that the program inherited may
-// refuse the first query (wine refuses it for a file inherited from a Linux
-// process) and still give its ID, with no volume.
+// A standard handle that the program inherited may refuse the first query
+// (wine refuses it for a file inherited from a Linux process) and still give
+// its whole ID, with a volume of 0.
 bool identify(HANDLE handle, FileIdentity& identity)
 {
     if (GetFileType(handle) != FILE_TYPE_DISK)
         return false;
     identity = {};
     BY_HANDLE_FILE_INFORMATION information;
-    const bool indexed = GetFileInformationByHandle(handle, &information);
-    if (indexed) {
+    if (GetFileInformationByHandle(handle, &information)) {
         identity.volume = information.dwVolumeSerialNumber;
-        const unsigned long long index =
-            static_cast<unsigned long long>(information.nFileIndexHigh) << 32 |
-            information.nFileIndexLow;
-        CopyMemory(identity.id, &index, sizeof index);
+        identity.index = static_cast<unsigned long long>(information.nFileIndexHigh) << 32 |
+                         information.nFileIndexLow;
+        identity.indexed = identity.index != 0;
     }
     FILE_ID_INFO whole;
     const FileInformationQuery query = file_id_query();
-    if (query && query(handle, FileIdInfo, &whole, sizeof whole) &&
-        (!indexed || whole.VolumeSerialNumber == identity.volume)) {
-        identity.volume = whole.VolumeSerialNumber;
+    if (query && query(handle, FileIdInfo, &whole, sizeof whole)) {
         static_assert(sizeof identity.id == sizeof whole.FileId.Identifier, "a file ID's size");
+        identity.whole_volume = whole.VolumeSerialNumber;
         CopyMemory(identity.id, whole.FileId.Identifier, sizeof identity.id);
-    } else if (!indexed) {
-        return false;
+        identity.whole = !all_zero(identity.id, sizeof identity.id);
     }
-    return known(identity);
+    return identity.indexed || identity.whole;
 }
 
 // Opened for no access at all: a name can be identified while another
@@ -130,9 +132,18 @@ bool same_id(const FileIdentity& a, const FileIdentity& b)
     return true;
 }
 
-bool is_same(const FileIdentity& a, const FileIdentity& b)
+// The whole ID where both files have it, else the index where both have it;
+// with neither in common the two are not known to be one file. A volume of 0
+// in the first file counts as any when any_volume is set (an inherited
+// standard handle's).
+bool is_same(const FileIdentity& a, const FileIdentity& b, bool any_volume = false)
 {
-    return a.volume == b.volume && same_id(a, b);
+    if (a.whole && b.whole)
+        return ((any_volume && a.whole_volume == 0) || a.whole_volume == b.whole_volume) &&
+               same_id(a, b);
+    if (a.indexed && b.indexed)
+        return ((any_volume && a.volume == 0) || a.volume == b.volume) && a.index == b.index;
+    return false;
 }
 
 // A stream's unknown volume counts as any: at worst a message goes to
@@ -144,8 +155,7 @@ bool is_stream_of(const FileIdentity& stream, platform::FileName name, platform:
     FileIdentity file;
     const bool identified = handle != platform::no_file ? identify(to_handle(handle), file)
                                                         : identify(name, file);
-    return identified && (stream.volume == 0 || stream.volume == file.volume) &&
-           same_id(stream, file);
+    return identified && is_same(stream, file, true);
 }
 
 // True when a message written to the standard handle would land in one of

@@ -148,6 +148,22 @@ class Devices(WindowsTest):
         writer.join(timeout=10)
         self.assertEqual((self.folder / "DEST.BIN").read_bytes(), translate("alttopc", data))
 
+    def test_a_pipe_is_read_until_its_writer_has_gone(self):
+        # A named pipe that gets a write of nothing after each piece: in
+        # message mode the reader reads it as a read of nothing, not the end.
+        data = sample(20000)
+        helper = Path(os.environ.get("PIPE_SOURCE", PROGRAM_DIR / "tests" / "pipe_source.exe"))
+        self.assertTrue(helper.is_file(), f"not built: {helper}")
+        for mode in ["byte", "message"]:
+            with self.subTest(mode):
+                result = subprocess.run(["wine", str(helper), mode,
+                                         windows_path(PROGRAM_DIR / "alttopc.exe"), "DEST.BIN"],
+                                        cwd=self.folder, input=data, capture_output=True,
+                                        env=ENVIRONMENT, timeout=60)
+                self.assert_run(result, TRANSLATED)
+                self.assertEqual((self.folder / "DEST.BIN").read_bytes(),
+                                 translate("alttopc", data))
+
     def test_read_only_destination_keeps_its_contents(self):
         (self.folder / "SOURCE.BIN").write_bytes(sample(100))
         destination = self.folder / "DEST.BIN"
@@ -191,6 +207,49 @@ class Devices(WindowsTest):
                 result = self.run_program("alttopc", *args, stdout=output, stderr=output)
                 self.assertEqual(result.returncode, FILE_FAILURE)
             self.assertEqual((self.folder / name).read_bytes(), before)
+
+
+# Two fresh tmpfs mounts as drives D: and E:, seen in this mount namespace
+# only; the first file of each has inode 2, so only the volume tells them
+# apart. A wine server of the namespace's own sees the mounts: its folder
+# (/tmp/.wine-UID, or the one that Debian's wine names in the prefix) is made
+# fresh, and the prefix's drive letters are a copy with the two added.
+TWO_VOLUMES_SCRIPT = r"""
+set -e
+mkdir "$1/a" "$1/b" "$1/drives"
+mount -t tmpfs none "$1/a"
+mount -t tmpfs none "$1/b"
+server="/tmp/.wine-$(id -u)"
+[ -f "$WINEPREFIX/wineserver" ] && server="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
+mkdir -p "$server"
+mount -t tmpfs -o mode=0700 none "$server"
+cp -a "$WINEPREFIX/dosdevices/." "$1/drives/"
+ln -s "$1/a" "$1/drives/d:"
+ln -s "$1/b" "$1/drives/e:"
+mount --bind "$1/drives" "$WINEPREFIX/dosdevices"
+cat "$2" > "$1/a/f"
+echo old > "$1/b/f"
+[ "$(stat -c %i "$1/a/f")" = "$(stat -c %i "$1/b/f")" ] || { echo "inodes differ"; exit 1; }
+wine "$0" 'D:\f' 'E:\f' && echo "$?" || echo "$?"
+cat "$1/b/f" > "$3"
+wine "$0" 'D:\f' "Z:$(echo "$1/a/f" | tr / '\\')" && echo "$?" || echo "$?"
+wineserver -k || true
+"""
+
+
+class TwoVolumes(WindowsTest):
+    def test_the_same_index_on_another_volume_is_another_file(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("mounting needs root and unshare: not run")
+        data = sample(3000)
+        (self.folder / "data").write_bytes(data)
+        result = subprocess.run(["unshare", "-m", "sh", "-c", TWO_VOLUMES_SCRIPT,
+                                 str(PROGRAM_DIR / "alttopc.exe"), str(self.folder),
+                                 str(self.folder / "data"), str(self.folder / "translated")],
+                                capture_output=True, env=ENVIRONMENT, timeout=120)
+        # The same file by its drive and by Z: is still refused.
+        self.assertEqual(result.stdout, b"0\n" + SAME_FILE + b"1\n", result.stderr)
+        self.assertEqual((self.folder / "translated").read_bytes(), translate("alttopc", data))
 
 
 class Races(WindowsTest):
