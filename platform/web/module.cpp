@@ -3,6 +3,7 @@
 // translated in place by the program's table, and reads the characters of
 // both sets from here for its previews and for UTF-8.
 #include "kernels/kernels.hpp"
+#include "platform/web/tally.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/characters.hpp"
 #include "tables/pc_to_alt.hpp"
@@ -11,7 +12,8 @@ namespace {
 
 constexpr unsigned block_size = 65536;
 unsigned char block[block_size];
-// How often each byte value was seen, for the page's count of what was lost.
+// How often each byte value from 80h up was seen, for the page's count of
+// what was lost.
 unsigned tally_of[256];
 
 using Kernel = void (*)(unsigned char*, unsigned, const TranslationTable&);
@@ -78,12 +80,11 @@ __attribute__((export_name("translate"))) void translate(int to_pc, unsigned sta
     kernel_for(to_pc)(block + start, count, to_pc ? alt_to_pc_table : pc_to_alt_table);
 }
 
-// Counts the byte values of the first `count` bytes of the block, before
-// they are translated; `start_tally` starts the count of a file anew.
+// Counts the byte values from 80h up of the first `count` bytes of the block,
+// before they are translated; `start_tally` starts the count of a file anew.
 __attribute__((export_name("tally"))) void tally(unsigned count)
 {
-    for (unsigned i = 0; i < count && i < block_size; ++i)
-        ++tally_of[block[i]];
+    tally_high_bytes(block, count < block_size ? count : block_size, tally_of);
 }
 
 __attribute__((export_name("start_tally"))) void start_tally()

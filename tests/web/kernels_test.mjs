@@ -1,7 +1,8 @@
 // The web page's WebAssembly modules, the SIMD one and the plain one, against
 // one lookup per byte of the shared fixtures: every length to 200 and the
 // longest blocks, every offset in 32, every byte value, random bytes and
-// text, with the bytes around left alone.
+// text, with the bytes around left alone; and the count of the byte values
+// from 80h up, which the page reports what was lost from.
 //   node tests/web/kernels_test.mjs SIMD.wasm PLAIN.wasm
 import { readFileSync } from "node:fs";
 
@@ -50,6 +51,23 @@ for (const path of process.argv.slice(2)) {
         }
     }
     console.log(`${path}, ${to_pc ? "alttopc's" : "pctoalt's"} table: ${agrees ? "agrees" : "DISAGREES"}`);
+  }
+  // Each kind's blocks counted one after another from one start: the counts
+  // are their sum, codes below 80h never counted, the bytes past each block
+  // never seen.
+  for (const [kind, byte] of Object.entries(kinds)) {
+    module.start_tally();
+    const expected = new Uint32Array(256);
+    for (const length of [...lengths, size]) {
+      const view = block();
+      for (let i = 0; i < size; i++) view[i] = byte(i);
+      for (let i = 0; i < length; i++) if (view[i] >= 0x80) expected[view[i]]++;
+      module.tally(length);
+    }
+    const got = new Uint32Array(module.memory.buffer, module.tallies(), 256);
+    const at = got.findIndex((n, code) => n !== expected[code]);
+    if (at >= 0) { console.log(`${path}, ${kind}: ${got[at]} of ${at.toString(16)}h counted, not ${expected[at]}`); failures++; }
+    else console.log(`${path}, ${kind}: the count agrees`);
   }
 }
 process.exit(failures ? 1 : 0);
