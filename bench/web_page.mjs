@@ -1,0 +1,132 @@
+// The web page's speed in Debian's headless Chromium and Firefox ESR: a
+// 256 MiB file (text, 5% of its bytes from 80h up) converted from the
+// alternate set to the PC set as the page does it, timed in the page from the
+// choice to the saved link, beside a loop in the same page that only copies
+// the same reads into the module's memory and out; three rounds. Then a
+// 1 GiB file, once, to show that it converts: the saved result's size and
+// slices of it from its start, middle and end against the table, or the
+// page's word that the browser cannot keep so large a result.
+//   node bench/web_page.mjs [BUILD_DIR] [chromium|firefox] [--quick]
+// --quick: 32 MiB and no 1 GiB file.
+import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { browserNames, launch, openPage } from "../tests/web/browsers.mjs";
+
+const MIB = 1 << 20;
+const args = process.argv.slice(2).filter((a) => !a.startsWith("--"));
+const quick = process.argv.includes("--quick");
+const build = args.find((a) => !browserNames.includes(a)) || new URL("../build", import.meta.url).pathname;
+const chosen = args.filter((a) => browserNames.includes(a));
+const page = join(build, "web", "alttopc.html");
+const table = Buffer.from(readFileSync(new URL("../tests/fixtures/alt_to_pc.hex", import.meta.url), "ascii").replace(/\s+/g, ""), "hex");
+
+// The reads copied into the module's memory and out, a block at a time, and
+// kept, as the page keeps its results.
+const copyOnly = async () => {
+  const file = document.getElementById("files").files[0];
+  const start = performance.now();
+  const reader = file.stream().getReader();
+  const parts = [];
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    const out = new Uint8Array(value.length);
+    for (let at = 0; at < value.length; at += blockSize) {
+      const part = value.subarray(at, at + blockSize);
+      block().set(part);
+      out.set(block().subarray(0, part.length), at);
+    }
+    parts.push(out);
+  }
+  new Blob(parts);
+  return performance.now() - start;
+};
+
+function writeText(path, size) {
+  const noise = randomBytes(MIB);
+  const chunk = Buffer.from(noise.map((b) => (b < 13 ? 0x80 + (b % 128) : b === 13 ? 10 : 32 + (b % 95))));
+  const out = openSync(path, "w");
+  for (let i = 0; i < size / MIB; i++) writeSync(out, chunk);
+  closeSync(out);
+}
+
+async function choose(tab, path) {
+  // Chosen without a change event, so that each run is timed on its own.
+  await tab.page.evaluate(() => document.getElementById("files").removeEventListener("change", convertAll));
+  await (await tab.page.$("#files")).uploadFile(path);
+}
+
+const convertTimed = () => { const start = performance.now(); return convertAll().then(() => (performance.now() - start) / 1000); };
+
+async function speed(browser, source, size) {
+  for (let round = 1; round <= 3; round++) {
+    const tab = await openPage(browser, pathToFileURL(page).href);
+    await choose(tab, source);
+    const copyMs = await tab.page.evaluate(copyOnly);
+    const pageS = await tab.page.evaluate(convertTimed);
+    console.log(`  round ${round}: page ${(size / pageS / 1e6).toFixed(0).padStart(5)} MB/s, ` +
+      `copy only ${(size / (copyMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
+      `ratio ${(copyMs / 1000 / pageS).toFixed(2)} (targets: 500 MB/s, 0.7)`);
+    await tab.page.close();
+  }
+}
+
+async function oneGib(browser, source, size) {
+  const tab = await openPage(browser, pathToFileURL(page).href);
+  await choose(tab, source);
+  const seconds = await tab.page.evaluate(convertTimed);
+  const places = [0, size / 2 - 4096, size - 4096];
+  const slices = await tab.page.evaluate(async (places) => {
+    const link = document.querySelector("a[download]");
+    if (!link) return { said: document.querySelector(".lost").textContent };
+    const blob = await (await fetch(link.href)).blob();
+    const slices = [];
+    for (const at of places) slices.push([...new Uint8Array(await blob.slice(at, at + 4096).arrayBuffer())]);
+    return { size: blob.size, slices };
+  }, places);
+  if (slices.said !== undefined) {
+    console.log(`  1 GiB: ${seconds.toFixed(1)} s; the page says: ${slices.said}`);
+    await tab.page.close();
+    return slices.said.includes("more than this browser can keep");
+  }
+  const file = openSync(source, "r");
+  const agree = places.every((at, i) => {
+    const expected = Buffer.alloc(4096);
+    readSync(file, expected, 0, 4096, at);
+    return expected.every((byte, j) => table[byte] === slices.slices[i][j]);
+  });
+  closeSync(file);
+  console.log(`  1 GiB: ${seconds.toFixed(1)} s, ${(size / seconds / 1e6).toFixed(0)} MB/s, result ` +
+    `${slices.size === size ? "of the same size" : `of ${slices.size} bytes, NOT ${size}`}, ` +
+    `its start, middle and end ${agree ? "as the table makes them" : "WRONG"}`);
+  await tab.page.close();
+  return slices.size === size && agree;
+}
+
+
+const size = (quick ? 32 : 256) * MIB;
+console.log(`page: ${page}, ${statSync(page).size} bytes`);
+const scratch = mkdtempSync("/dev/shm/alttopc-bench-");
+let ok = true;
+try {
+  const source = join(scratch, "big.alt");
+  writeText(source, size);
+  const large = join(scratch, "large.alt");
+  if (!quick) writeText(large, 1024 * MIB);
+  for (const name of chosen.length ? chosen : browserNames) {
+    const browser = await launch(name);
+    console.log(`${name} ${await browser.version()}:`);
+    try {
+      await speed(browser, source, size);
+      if (!quick) ok = (await oneGib(browser, large, 1024 * MIB)) && ok;
+    } finally {
+      await browser.close();
+    }
+  }
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
+process.exit(ok ? 0 : 1);

@@ -1,0 +1,188 @@
+// The web page in a real headless browser, opened from file:// as a user
+// opens the file: all 256 codes each way against the shared fixtures, UTF-8
+// against iconv with the charmap, several files at once, an empty file, a
+// 64 MiB file whose progress bar reaches its end, what was lost, a file that
+// cannot be read, files dropped on the page, and never a network request or
+// a console error.
+//   node --test page_test.mjs            WEB_PAGE, CHARMAP and BROWSER
+//                                        (chromium or firefox) from the
+//                                        environment
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, unlinkSync, writeFileSync, writeSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, afterEach, before, beforeEach, describe, it } from "node:test";
+import { pathToFileURL } from "node:url";
+
+import { launch, openPage } from "./browsers.mjs";
+
+const root = new URL("../../", import.meta.url);
+const pagePath = process.env.WEB_PAGE || new URL("build/web/alttopc.html", root).pathname;
+const charmap = process.env.CHARMAP || new URL("build/alternate.charmap", root).pathname;
+const browserName = process.env.BROWSER || "chromium";
+
+const fixture = (name) => Buffer.from(readFileSync(new URL(`tests/fixtures/${name}.hex`, root), "ascii").replace(/\s+/g, ""), "hex");
+const tables = { alttopc: fixture("alt_to_pc"), pctoalt: fixture("pc_to_alt") };
+const translate = (program, data) => Buffer.from(data.map((byte) => tables[program][byte]));
+// Every byte value, in an order that differs from block to block.
+const sample = (size, seed = 0) => Buffer.from(Array.from({ length: size }, (_, i) => (i * 131 + (i >> 12) + seed) & 0xff));
+const iconv = (from, to, input) => execFileSync("iconv", ["-f", from, "-t", to], { input });
+const sha256 = (data) => createHash("sha256").update(data).digest("hex");
+
+describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
+  let browser;
+  let folder;
+  let tab;
+  let allowErrors;
+
+  before(async () => {
+    assert.ok(existsSync(pagePath), `not built: ${pagePath}`);
+    browser = await launch(browserName);
+  });
+  after(async () => { await browser?.close(); });
+
+  beforeEach(async () => {
+    folder = mkdtempSync(join(tmpdir(), "alttopc-web-"));
+    tab = await openPage(browser, pathToFileURL(pagePath).href);
+    allowErrors = false;
+  });
+  afterEach(async () => {
+    const { page, requests, errors } = tab;
+    await page.close();
+    rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(requests.filter((url) => !/^(file|blob|data):/.test(url)), [], "the page makes no network request");
+    if (!allowErrors) assert.deepEqual(errors, [], "no console error");
+  });
+
+  const page = () => tab.page;
+  const waitFor = (condition) => page().waitForFunction(condition, { timeout: 120_000, polling: 50 });
+  const textOf = (selector) => page().$$eval(selector, (elements) => elements.map((e) => e.textContent));
+
+  // Chooses the sets, then the files, as a user does; the saved results by
+  // name, as bytes or, with `digest`, as their SHA-256.
+  async function convert(files, from, to, digest = false) {
+    await page().click(`input[name="from"][value="${from}"]`);
+    await page().click(`input[name="to"][value="${to}"]`);
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    const input = await page().$("input[type=file]");
+    await input.uploadFile(...paths);
+    await waitFor(`document.querySelectorAll('a[download]').length === ${paths.length}` +
+      " && document.getElementById('status').textContent.startsWith('Done')");
+    const saved = await page().evaluate(async (digest) => {
+      const results = {};
+      for (const link of document.querySelectorAll("a[download]")) {
+        const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+        if (digest) {
+          results[link.download] = [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
+            .map((b) => b.toString(16).padStart(2, "0")).join("");
+        } else {
+          let text = "";
+          for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+          results[link.download] = btoa(text);
+        }
+      }
+      return results;
+    }, digest);
+    return Object.fromEntries(Object.entries(saved).map(([name, value]) => [name, digest ? value : Buffer.from(value, "base64")]));
+  }
+
+  it("translates every code each way", async () => {
+    const codes = Buffer.from([...Array(256).keys()]);
+    assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "pc"), { "codes.pc": tables.alttopc });
+    assert.deepEqual(await convert({ "codes.pc": codes }, "pc", "alternate"), { "codes.alt": tables.pctoalt });
+  });
+
+  it("makes UTF-8 as iconv makes it with the charmap", async () => {
+    const codes = Buffer.from([...Array(256).keys()]);
+    assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "utf-8"),
+      { "codes.txt": iconv(charmap, "UTF-8", codes) });
+    // From the PC set: code page 437, with 14h and 15h as the PC shows them.
+    const expected = iconv("CP437", "UTF-8", codes).toString("latin1").replace("\x14", "\xc2\xb6").replace("\x15", "\xc2\xa7");
+    assert.deepEqual(await convert({ "codes.pc": codes }, "pc", "utf-8"), { "codes.txt": Buffer.from(expected, "latin1") });
+  });
+
+  it("converts several files at once, an empty one among them", async () => {
+    const files = { "one.alt": sample(5000), "two.alt": sample(70000, 5), "empty.alt": Buffer.alloc(0) };
+    const expected = Object.fromEntries(Object.entries(files).map(([name, data]) => [name.replace(/\.alt$/, ".pc"), translate("alttopc", data)]));
+    assert.deepEqual(await convert(files, "alternate", "pc"), expected);
+  });
+
+  it("says what was lost and shows both sets", async () => {
+    const text = Buffer.from("À la carte: Øl, Šnaps — 3 £\r\n".repeat(3));
+    await convert({ "menu.alt": iconv("UTF-8", charmap, text) }, "alternate", "pc");
+    const [lost] = await textOf(".lost");
+    for (const what of ["À to A, 3 times", "Ø to Ö, 3 times", "Š to S, 3 times", "— to ─, 3 times"]) assert.ok(lost.includes(what), lost);
+    assert.ok(!lost.includes("£"), lost);
+    const views = await textOf("pre");
+    assert.ok(views[0].startsWith("À la carte: Øl, Šnaps — 3 £\n"), views[0]);
+    assert.ok(views[1].startsWith("A la carte: Öl, Snaps ─ 3 £\n"), views[1]);
+  });
+
+  it("says so of a file that cannot be read", async () => {
+    await convert({ "gone.alt": sample(1000), "kept.alt": sample(100) }, "alternate", "pc");
+    unlinkSync(join(folder, "gone.alt"));
+    // Another choice of set converts the files again: one is no longer there.
+    await page().click('input[name="to"][value="utf-8"]');
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.ok((await textOf(".lost")).includes("gone.alt could not be read."));
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["kept.txt"]);
+    // The browser may report the failed read of the file itself on its console.
+    allowErrors = true;
+  });
+
+  it("takes files dropped on the page", async () => {
+    // The driver cannot drag from the desktop: the file is chosen on an
+    // input of the test's own, then dropped on the page from there.
+    writeFileSync(join(folder, "dropped.alt"), sample(3000));
+    await page().evaluate(() => {
+      const other = document.createElement("input");
+      other.type = "file";
+      other.id = "other";
+      document.body.append(other);
+    });
+    await (await page().$("#other")).uploadFile(join(folder, "dropped.alt"));
+    await page().evaluate(() => {
+      const dropped = new DataTransfer();
+      dropped.items.add(document.getElementById("other").files[0]);
+      document.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true }));
+    });
+    await waitFor("document.querySelectorAll('a[download]').length === 1");
+    assert.deepEqual(await page().evaluate(() => [document.getElementById("files").files[0].name,
+      document.querySelector("a[download]").download]), ["dropped.alt", "dropped.pc"]);
+  });
+
+  it("saves a 600 MiB result whole or says that it cannot keep it", async () => {
+    // Headless Chromium here keeps a result of 256 MiB and not one of 600:
+    // the page must never offer a link that fails when the user saves.
+    const size = 600 << 20;
+    const piece = sample(1 << 20, 3);
+    const out = openSync(join(folder, "huge.alt"), "w");
+    for (let at = 0; at < size; at += piece.length) writeSync(out, piece);
+    closeSync(out);
+    await page().click('input[name="from"][value="alternate"]');
+    await page().click('input[name="to"][value="pc"]');
+    await (await page().$("input[type=file]")).uploadFile(join(folder, "huge.alt"));
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    const outcome = await page().evaluate(async () => {
+      const link = document.querySelector("a[download]");
+      if (!link) return { said: document.querySelector(".lost").textContent };
+      const blob = await (await fetch(link.href)).blob();
+      return { size: blob.size, end: [...new Uint8Array(await blob.slice(blob.size - 4096).arrayBuffer())] };
+    });
+    if (outcome.said !== undefined) {
+      assert.equal(outcome.said, `huge.alt: its result, ${size} bytes, is more than this browser can keep; nothing to save.`);
+    } else {
+      assert.equal(outcome.size, size);
+      assert.deepEqual(Buffer.from(outcome.end), translate("alttopc", piece.subarray(piece.length - 4096)));
+    }
+  });
+
+  it("converts a 64 MiB file, its progress bar reaching its end", async () => {
+    const data = sample(64 << 20);
+    assert.deepEqual(await convert({ "large.pc": data }, "pc", "alternate", true),
+      { "large.alt": sha256(translate("pctoalt", data)) });
+    assert.deepEqual(await page().$$eval("progress", (bars) => bars.map((bar) => bar.value)), [1]);
+  });
+});
