@@ -3,6 +3,7 @@
 #define _WIN32_WINNT 0x0602 // FILE_ID_INFO's type; the query itself is looked up
 #include <windows.h>
 
+#include "platform/windows/file_identity.hpp"
 #include "translator/services.hpp"
 
 namespace {
@@ -60,30 +61,6 @@ FileInformationQuery file_id_query()
     return query;
 }
 
-// What makes a file the same file: its volume and its ID there, whatever
-// name, case, short 8.3 name or hard link reaches it. Devices (NUL, CON) and
-// pipes have none. Two queries tell it: the 32-bit volume serial and 64-bit
-// index that every Windows gives, and, from Windows 8, the 64-bit serial and
-// the whole 128-bit ID (ReFS needs all of it). The two serials of one volume
-// may differ, so two files are compared by one query's answers only.
-struct FileIdentity {
-    bool indexed;
-    unsigned long volume;
-    unsigned long long index;
-    bool whole;
-    unsigned long long whole_volume;
-    unsigned char id[16];
-};
-
-// Some network redirectors give every file the ID 0: it tells nothing.
-bool all_zero(const unsigned char* bytes, unsigned count)
-{
-    for (unsigned i = 0; i < count; ++i)
-        if (bytes[i] != 0)
-            return false;
-    return true;
-}
-
 // A standard handle that the program inherited may refuse the first query
 // (wine refuses it for a file inherited from a Linux process) and still give
 // its whole ID, with a volume of 0.
@@ -93,21 +70,14 @@ bool identify(HANDLE handle, FileIdentity& identity)
         return false;
     identity = {};
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileInformationByHandle(handle, &information)) {
-        identity.volume = information.dwVolumeSerialNumber;
-        identity.index = static_cast<unsigned long long>(information.nFileIndexHigh) << 32 |
-                         information.nFileIndexLow;
-        identity.indexed = identity.index != 0;
-    }
+    if (GetFileInformationByHandle(handle, &information))
+        take_index(identity, information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                   information.nFileIndexLow);
     FILE_ID_INFO whole;
     const FileInformationQuery query = file_id_query();
-    if (query && query(handle, FileIdInfo, &whole, sizeof whole)) {
-        static_assert(sizeof identity.id == sizeof whole.FileId.Identifier, "a file ID's size");
-        identity.whole_volume = whole.VolumeSerialNumber;
-        CopyMemory(identity.id, whole.FileId.Identifier, sizeof identity.id);
-        identity.whole = !all_zero(identity.id, sizeof identity.id);
-    }
-    return identity.indexed || identity.whole;
+    if (query && query(handle, FileIdInfo, &whole, sizeof whole))
+        take_whole_id(identity, whole.VolumeSerialNumber, whole.FileId.Identifier);
+    return is_known(identity);
 }
 
 // Opened for no access at all: a name can be identified while another
@@ -122,28 +92,6 @@ bool identify(platform::FileName name, FileIdentity& identity)
     const bool identified = identify(handle, identity);
     CloseHandle(handle);
     return identified;
-}
-
-bool same_id(const FileIdentity& a, const FileIdentity& b)
-{
-    for (unsigned i = 0; i < sizeof a.id; ++i)
-        if (a.id[i] != b.id[i])
-            return false;
-    return true;
-}
-
-// The whole ID where both files have it, else the index where both have it;
-// with neither in common the two are not known to be one file. A volume of 0
-// in the first file counts as any when any_volume is set (an inherited
-// standard handle's).
-bool is_same(const FileIdentity& a, const FileIdentity& b, bool any_volume = false)
-{
-    if (a.whole && b.whole)
-        return ((any_volume && a.whole_volume == 0) || a.whole_volume == b.whole_volume) &&
-               same_id(a, b);
-    if (a.indexed && b.indexed)
-        return ((any_volume && a.volume == 0) || a.volume == b.volume) && a.index == b.index;
-    return false;
 }
 
 // A stream's unknown volume counts as any: at worst a message goes to
