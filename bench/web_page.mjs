@@ -2,10 +2,11 @@
 // 256 MiB file (text, 5% of its bytes from 80h up) converted from the
 // alternate set to the PC set as the page does it, timed in the page from the
 // choice to the saved link, beside a loop in the same page that only copies
-// the same reads into the module's memory and out; three rounds. Then a
-// 1 GiB file, once, to show that it converts: the saved result's size and
-// slices of it from its start, middle and end against the table, or the
-// page's word that the browser cannot keep so large a result.
+// the same reads into the module's memory and out and keeps them, and one
+// that only reads; three rounds. Then a 1 GiB file, once, to show that it
+// converts: the saved result's size and slices of it from its start, middle
+// and end against the table, or the page's word that the browser cannot keep
+// so large a result.
 //   node bench/web_page.mjs [BUILD_DIR] [chromium|firefox] [--quick]
 // --quick: 32 MiB and no 1 GiB file.
 import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeSync } from "node:fs";
@@ -23,8 +24,18 @@ const chosen = args.filter((a) => browserNames.includes(a));
 const page = join(build, "web", "alttopc.html");
 const table = Buffer.from(readFileSync(new URL("../tests/fixtures/alt_to_pc.hex", import.meta.url), "ascii").replace(/\s+/g, ""), "hex");
 
+// The reads alone, taken and dropped: what the browser's file stream gives,
+// the ceiling of any page.
+const readOnly = async () => {
+  const file = document.getElementById("files").files[0];
+  const start = performance.now();
+  const reader = file.stream().getReader();
+  while (!(await reader.read()).done);
+  return performance.now() - start;
+};
+
 // The reads copied into the module's memory and out, a block at a time, and
-// kept, as the page keeps its results.
+// kept, as the page keeps its results, until they can be read back.
 const copyOnly = async () => {
   const file = document.getElementById("files").files[0];
   const start = performance.now();
@@ -41,7 +52,10 @@ const copyOnly = async () => {
     }
     parts.push(out);
   }
-  new Blob(parts);
+  // Read back as the page reads its result's last byte: until then the
+  // browser is still taking the bytes in.
+  const kept = new Blob(parts);
+  await kept.slice(kept.size - 1).arrayBuffer();
   return performance.now() - start;
 };
 
@@ -65,10 +79,12 @@ async function speed(browser, source, size) {
   for (let round = 1; round <= 3; round++) {
     const tab = await openPage(browser, pathToFileURL(page).href);
     await choose(tab, source);
+    const readMs = await tab.page.evaluate(readOnly);
     const copyMs = await tab.page.evaluate(copyOnly);
     const pageS = await tab.page.evaluate(convertTimed);
     console.log(`  round ${round}: page ${(size / pageS / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `copy only ${(size / (copyMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
+      `reads alone ${(size / (readMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `ratio ${(copyMs / 1000 / pageS).toFixed(2)} (targets: 500 MB/s, 0.7)`);
     await tab.page.close();
   }
