@@ -3,6 +3,7 @@
 // translated in place by the program's table, and reads the characters of
 // both sets from here for its previews and for UTF-8.
 #include "kernels/kernels.hpp"
+#include "platform/web/crc32.hpp"
 #include "platform/web/tally.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/characters.hpp"
@@ -15,6 +16,8 @@ unsigned char block[block_size];
 // How often each byte value from 80h up was seen, for the page's count of
 // what was lost.
 unsigned tally_of[256];
+web::Crc32Tables crc_tables;
+bool crc_tables_made;
 
 using Kernel = void (*)(unsigned char*, unsigned, const TranslationTable&);
 
@@ -85,6 +88,17 @@ __attribute__((export_name("translate"))) void translate(int to_pc, unsigned sta
 __attribute__((export_name("tally"))) void tally(unsigned count)
 {
     tally_high_bytes(block, count < block_size ? count : block_size, tally_of);
+}
+
+// The CRC-32 of the first `count` bytes of the block, carried on from `crc`,
+// the CRC of what came before (0 at a file's start).
+__attribute__((export_name("crc32"))) unsigned crc32_of_block(unsigned crc, unsigned count)
+{
+    if (!crc_tables_made) {
+        web::make_crc32_tables(crc_tables);
+        crc_tables_made = true;
+    }
+    return web::crc32(crc_tables, crc, block, count < block_size ? count : block_size);
 }
 
 __attribute__((export_name("start_tally"))) void start_tally()

@@ -1,8 +1,9 @@
 // The web page's WebAssembly modules, the SIMD one and the plain one, against
 // one lookup per byte of the shared fixtures: every length to 200 and the
 // longest blocks, every offset in 32, every byte value, random bytes and
-// text, with the bytes around left alone; and the count of the byte values
-// from 80h up, which the page reports what was lost from.
+// text, with the bytes around left alone; the count of the byte values from
+// 80h up, which the page reports what was lost from; and the CRC-32 of its
+// zip.
 //   node tests/web/kernels_test.mjs SIMD.wasm PLAIN.wasm
 import { readFileSync } from "node:fs";
 
@@ -51,6 +52,22 @@ for (const path of process.argv.slice(2)) {
         }
     }
     console.log(`${path}, ${to_pc ? "alttopc's" : "pctoalt's"} table: ${agrees ? "agrees" : "DISAGREES"}`);
+  }
+  // The zip CRC-32, carried on from block to block, against one bit at a time.
+  for (const [kind, byte] of Object.entries(kinds)) {
+    let expected = 0xffffffff, got = 0;
+    for (const length of [...lengths, size]) {
+      const view = block();
+      for (let i = 0; i < length; i++) {
+        view[i] = byte(i);
+        expected ^= view[i];
+        for (let k = 0; k < 8; k++) expected = expected & 1 ? 0xedb88320 ^ (expected >>> 1) : expected >>> 1;
+      }
+      got = module.crc32(got, length) >>> 0;
+    }
+    expected = ~expected >>> 0;
+    if (got !== expected) { console.log(`${path}, ${kind}: CRC ${got.toString(16)}, not ${expected.toString(16)}`); failures++; }
+    else console.log(`${path}, ${kind}: the CRC agrees`);
   }
   // Each kind's blocks counted one after another from one start: the counts
   // are their sum, codes below 80h never counted, the bytes past each block

@@ -109,6 +109,32 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     assert.deepEqual(await convert(files, "alternate", "pc"), expected);
   });
 
+  it("saves all the results in one zip, each as its own link saves it", async () => {
+    const files = { "one.alt": sample(5000), "two.alt": sample(70000, 5), "empty.alt": Buffer.alloc(0), "é ü.alt": sample(300, 9) };
+    const each = await convert(files, "alternate", "pc");
+    await page().click("#all button");
+    await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
+    const zip = await page().evaluate(async () => {
+      const bytes = new Uint8Array(await (await fetch(document.querySelector('a[download="converted.zip"]').href)).arrayBuffer());
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+      return btoa(text);
+    });
+    // Python's zipfile checks every entry's CRC as it reads it.
+    const listing = execFileSync("python3", ["-c", `
+import base64, io, json, sys, zipfile
+with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
+    assert z.testzip() is None
+    print(json.dumps({i.filename: [i.compress_type, base64.b64encode(z.read(i)).decode()] for i in z.infolist()}))
+`], { input: Buffer.from(zip, "base64") });
+    const entries = JSON.parse(listing);
+    assert.deepEqual(Object.keys(entries).sort(), Object.keys(each).sort());
+    for (const [name, [method, data]] of Object.entries(entries)) {
+      assert.equal(method, 0, name);
+      assert.deepEqual(Buffer.from(data, "base64"), each[name], name);
+    }
+  });
+
   it("says what was lost and shows both sets", async () => {
     const text = Buffer.from("À la carte: Øl, Šnaps — 3 £\r\n".repeat(3));
     await convert({ "menu.alt": iconv("UTF-8", charmap, text) }, "alternate", "pc");
