@@ -3,12 +3,13 @@
 // against iconv with the charmap, several files at once, an empty file, a
 // 64 MiB file whose progress bar reaches its end, what was lost, a file that
 // cannot be read, files dropped on the page, and never a network request or
-// a console error.
+// a console error; and the same page from a static web server.
 //   node --test page_test.mjs            WEB_PAGE, CHARMAP and BROWSER
 //                                        (chromium or firefox) from the
 //                                        environment
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { createServer } from "node:http";
 import { createHash } from "node:crypto";
 import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, unlinkSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -36,6 +37,7 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
   let folder;
   let tab;
   let allowErrors;
+  let servedFrom;
 
   before(async () => {
     assert.ok(existsSync(pagePath), `not built: ${pagePath}`);
@@ -47,12 +49,14 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     folder = mkdtempSync(join(tmpdir(), "alttopc-web-"));
     tab = await openPage(browser, pathToFileURL(pagePath).href);
     allowErrors = false;
+    servedFrom = null;
   });
   afterEach(async () => {
     const { page, requests, errors } = tab;
     await page.close();
     rmSync(folder, { recursive: true, force: true });
-    assert.deepEqual(requests.filter((url) => !/^(file|blob|data):/.test(url)), [], "the page makes no network request");
+    assert.deepEqual(requests.filter((url) => !/^(file|blob|data):/.test(url) && url !== servedFrom), [],
+      "the page makes no network request");
     if (!allowErrors) assert.deepEqual(errors, [], "no console error");
   });
 
@@ -132,6 +136,23 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     for (const [name, [method, data]] of Object.entries(entries)) {
       assert.equal(method, 0, name);
       assert.deepEqual(Buffer.from(data, "base64"), each[name], name);
+    }
+  });
+
+  it("runs from a static web server too, asking it for nothing but itself", async () => {
+    const server = createServer((request, response) => {
+      if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(readFileSync(pagePath));
+    });
+    await new Promise((done) => server.listen(0, "127.0.0.1", done));
+    try {
+      servedFrom = `http://127.0.0.1:${server.address().port}/alttopc.html`;
+      await tab.page.close();
+      tab = await openPage(browser, servedFrom);
+      const codes = Buffer.from([...Array(256).keys()]);
+      assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "pc"), { "codes.pc": tables.alttopc });
+    } finally {
+      server.close();
     }
   });
 
