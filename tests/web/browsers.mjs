@@ -3,24 +3,29 @@
 // the page opened from file:// with its requests and console errors kept.
 import puppeteer from "puppeteer-core";
 
+// Each browser as a user has it, or with the system's dark scheme (`dark`).
 const browsers = {
-  chromium: () => ({
+  chromium: (dark) => ({
     browser: "chrome",
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     // The machine's closed network refuses Chromium's own connections.
     // Chromium runs as root only without its sandbox.
     args: ["--disable-gpu", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--disable-quic",
-      ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
+      ...(process.getuid() === 0 ? ["--no-sandbox"] : []), ...(dark ? ["--force-dark-mode"] : [])],
   }),
-  firefox: () => ({ browser: "firefox", executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr" }),
+  firefox: (dark) => ({
+    browser: "firefox",
+    executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
+    extraPrefsFirefox: dark ? { "layout.css.prefers-color-scheme.content-override": 0 } : {},
+  }),
 };
 
 export const browserNames = Object.keys(browsers);
 
-export async function launch(name) {
+export async function launch(name, { dark = false } = {}) {
   if (!browsers[name]) throw new Error(`no such browser: ${name} (${browserNames.join(", ")})`);
-  return puppeteer.launch({ ...browsers[name](), headless: true, protocolTimeout: 600_000 });
+  return puppeteer.launch({ ...browsers[name](dark), headless: true, protocolTimeout: 600_000 });
 }
 
 // A fresh tab on the page, ready to take files; what it asks of the network

@@ -2,8 +2,9 @@
 // opens the file: all 256 codes each way against the shared fixtures, UTF-8
 // against iconv with the charmap, several files at once, an empty file, a
 // 64 MiB file whose progress bar reaches its end, what was lost, a file that
-// cannot be read, files dropped on the page, and never a network request or
-// a console error; and the same page from a static web server.
+// cannot be read, files dropped on the page, the zip of all results, labels
+// and the keyboard, light and dark, and never a network request or a
+// console error; and the same page from a static web server.
 //   node --test page_test.mjs            WEB_PAGE, CHARMAP and BROWSER
 //                                        (chromium or firefox) from the
 //                                        environment
@@ -153,6 +154,47 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "pc"), { "codes.pc": tables.alttopc });
     } finally {
       server.close();
+    }
+  });
+
+  it("is labelled and works from the keyboard", async () => {
+    const unlabelled = await page().$$eval("input, button", (controls) =>
+      controls.filter((c) => !(c.labels?.length || c.getAttribute("aria-label") || c.textContent.trim())).map((c) => c.outerHTML));
+    assert.deepEqual(unlabelled, []);
+    // Two files chosen; then the sets changed with the arrow keys, and the
+    // zip made with the Enter key, as a user without a mouse does.
+    await convert({ "a.alt": sample(300), "b.alt": sample(200, 1) }, "alternate", "pc");
+    await page().focus('input[name="to"][value="pc"]');
+    await page().keyboard.press("ArrowDown");
+    await waitFor("document.querySelector('a[download]')?.download === 'a.alt'" +
+      " && document.getElementById('status').textContent.startsWith('Done')");
+    await page().focus("#all button");
+    await page().keyboard.press("Enter");
+    await waitFor("document.activeElement?.download === 'converted.zip'");
+  });
+
+  it("reads in light and in dark, as the system has it", async () => {
+    // Text and the report of what was lost: dark on light, light on dark.
+    const brightness = (onPage) => onPage.evaluate(() => {
+      const lost = document.createElement("p");
+      lost.className = "lost";
+      document.body.append(lost);
+      const of = (element) => {
+        const [r, g, b] = getComputedStyle(element).color.match(/\d+/g).map(Number);
+        return (r * 299 + g * 587 + b * 114) / 1000;
+      };
+      return [of(document.body), of(lost)];
+    });
+    const light = await brightness(page());
+    const dark = await launch(browserName, { dark: true });
+    try {
+      const darkTab = await openPage(dark, pathToFileURL(pagePath).href);
+      const inDark = await brightness(darkTab.page);
+      assert.deepEqual(darkTab.errors, []);
+      assert.ok(light[0] < 80 && inDark[0] > 175, `text ${light[0]}, ${inDark[0]}`);
+      assert.ok(light[1] < 128 && inDark[1] > 128, `what was lost ${light[1]}, ${inDark[1]}`);
+    } finally {
+      await dark.close();
     }
   });
 
