@@ -82,6 +82,8 @@ async function speed(browser, source, size) {
     const readMs = await tab.page.evaluate(readOnly);
     const copyMs = await tab.page.evaluate(copyOnly);
     const pageS = await tab.page.evaluate(convertTimed);
+    const link = await tab.page.$("a[download]");
+    if (!link) throw new Error(`round ${round}: no result to save: ${await tab.page.$eval(".lost", (p) => p.textContent)}`);
     console.log(`  round ${round}: page ${(size / pageS / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `copy only ${(size / (copyMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `reads alone ${(size / (readMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
