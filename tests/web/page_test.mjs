@@ -75,9 +75,15 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     await input.uploadFile(...paths);
     await waitFor(`document.querySelectorAll('a[download]').length === ${paths.length}` +
       " && document.getElementById('status').textContent.startsWith('Done')");
-    const saved = await page().evaluate(async (digest) => {
+    return savedBy("a[download]", digest);
+  }
+
+  // What the links that the selector finds save, by name: bytes or, with
+  // `digest`, their SHA-256.
+  async function savedBy(selector, digest = false) {
+    const saved = await page().evaluate(async (selector, digest) => {
       const results = {};
-      for (const link of document.querySelectorAll("a[download]")) {
+      for (const link of document.querySelectorAll(selector)) {
         const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
         if (digest) {
           results[link.download] = [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
@@ -89,7 +95,7 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
         }
       }
       return results;
-    }, digest);
+    }, selector, digest);
     return Object.fromEntries(Object.entries(saved).map(([name, value]) => [name, digest ? value : Buffer.from(value, "base64")]));
   }
 
@@ -119,19 +125,14 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     const each = await convert(files, "alternate", "pc");
     await page().click("#all button");
     await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
-    const zip = await page().evaluate(async () => {
-      const bytes = new Uint8Array(await (await fetch(document.querySelector('a[download="converted.zip"]').href)).arrayBuffer());
-      let text = "";
-      for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
-      return btoa(text);
-    });
+    const zip = (await savedBy('a[download="converted.zip"]'))["converted.zip"];
     // Python's zipfile checks every entry's CRC as it reads it.
     const listing = execFileSync("python3", ["-c", `
 import base64, io, json, sys, zipfile
 with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert z.testzip() is None
     print(json.dumps({i.filename: [i.compress_type, base64.b64encode(z.read(i)).decode()] for i in z.infolist()}))
-`], { input: Buffer.from(zip, "base64") });
+`], { input: zip });
     const entries = JSON.parse(listing);
     assert.deepEqual(Object.keys(entries).sort(), Object.keys(each).sort());
     for (const [name, [method, data]] of Object.entries(entries)) {
