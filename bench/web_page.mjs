@@ -3,18 +3,19 @@
 // alternate set to the PC set as the page does it, timed in the page from the
 // choice to the saved link, beside a loop in the same page that only copies
 // the same reads into the module's memory and out and keeps them, and one
-// that only reads; three rounds. Then a 1 GiB file, once, to show that it
-// converts: the saved result's size and slices of it from its start, middle
-// and end against the table, or the page's word that the browser cannot keep
-// so large a result.
+// that only reads; three rounds. Then a 1 GiB file and one of 2100 MiB, each
+// once, to show how large a result converts and saves: the saved file's size
+// and slices of it from its start,
+// middle and end against the table, or the page's word that the browser
+// cannot keep so large a result.
 //   node bench/web_page.mjs [BUILD_DIR] [chromium|firefox] [--quick]
-// --quick: 32 MiB and no 1 GiB file.
+// --quick: 32 MiB and no larger files.
 import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeSync } from "node:fs";
 import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { browserNames, launch, openPage } from "../tests/web/browsers.mjs";
+import { browserNames, download, launch, openPage } from "../tests/web/browsers.mjs";
 
 const MIB = 1 << 20;
 const args = process.argv.slice(2).filter((a) => !a.startsWith("--"));
@@ -88,42 +89,43 @@ async function speed(browser, source, size) {
       `copy only ${(size / (copyMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `reads alone ${(size / (readMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `ratio ${(copyMs / 1000 / pageS).toFixed(2)} (targets: 500 MB/s, 0.7)`);
-    await tab.page.close();
+    await tab.close();
   }
 }
 
-async function oneGib(browser, source, size) {
-  const tab = await openPage(browser, pathToFileURL(page).href);
+async function once(browser, source, size, downloads) {
+  const label = `${size / MIB} MiB`;
+  const tab = await openPage(browser, pathToFileURL(page).href, downloads);
   await choose(tab, source);
   const seconds = await tab.page.evaluate(convertTimed);
-  const places = [0, size / 2 - 4096, size - 4096];
-  const slices = await tab.page.evaluate(async (places) => {
-    const link = document.querySelector("a[download]");
-    if (!link) return { said: document.querySelector(".lost").textContent };
-    const blob = await (await fetch(link.href)).blob();
-    const slices = [];
-    for (const at of places) slices.push([...new Uint8Array(await blob.slice(at, at + 4096).arrayBuffer())]);
-    return { size: blob.size, slices };
-  }, places);
-  if (slices.said !== undefined) {
-    console.log(`  1 GiB: ${seconds.toFixed(1)} s; the page says: ${slices.said}`);
-    await tab.page.close();
-    return slices.said.includes("more than this browser can keep");
+  const link = await tab.page.$("a[download]");
+  if (!link) {
+    const said = await tab.page.$eval(".lost", (p) => p.textContent);
+    console.log(`  ${label}: ${seconds.toFixed(1)} s; the page says: ${said}`);
+    await tab.close();
+    return said.includes("more than this browser can keep");
   }
-  const file = openSync(source, "r");
-  const agree = places.every((at, i) => {
-    const expected = Buffer.alloc(4096);
-    readSync(file, expected, 0, 4096, at);
-    return expected.every((byte, j) => table[byte] === slices.slices[i][j]);
+  const start = performance.now();
+  const saved = await download(link, downloads);
+  const savedS = (performance.now() - start) / 1000;
+  await tab.close();
+  const places = [0, size / 2 - 4096, size - 4096];
+  const [from, to] = [openSync(source, "r"), openSync(saved, "r")];
+  const agree = places.every((at) => {
+    const [expected, got] = [Buffer.alloc(4096), Buffer.alloc(4096)];
+    readSync(from, expected, 0, 4096, at);
+    readSync(to, got, 0, 4096, at);
+    return expected.every((byte, j) => table[byte] === got[j]);
   });
-  closeSync(file);
-  console.log(`  1 GiB: ${seconds.toFixed(1)} s, ${(size / seconds / 1e6).toFixed(0)} MB/s, result ` +
-    `${slices.size === size ? "of the same size" : `of ${slices.size} bytes, NOT ${size}`}, ` +
+  closeSync(from);
+  closeSync(to);
+  const savedSize = statSync(saved).size;
+  rmSync(saved);
+  console.log(`  ${label}: ${seconds.toFixed(1)} s, ${(size / seconds / 1e6).toFixed(0)} MB/s, saved in ` +
+    `${savedS.toFixed(1)} s more, ${savedSize === size ? "of the same size" : `${savedSize} bytes, NOT ${size}`}, ` +
     `its start, middle and end ${agree ? "as the table makes them" : "WRONG"}`);
-  await tab.page.close();
-  return slices.size === size && agree;
+  return savedSize === size && agree;
 }
-
 
 const size = (quick ? 32 : 256) * MIB;
 console.log(`page: ${page}, ${statSync(page).size} bytes`);
@@ -132,14 +134,15 @@ let ok = true;
 try {
   const source = join(scratch, "big.alt");
   writeText(source, size);
-  const large = join(scratch, "large.alt");
-  if (!quick) writeText(large, 1024 * MIB);
+  // Beside 1 GiB, a result over 2 GiB, which Chromium keeps no more.
+  const large = quick ? [] : [1024, 2100].map((mib) => [join(scratch, `large-${mib}.alt`), mib * MIB]);
+  for (const [path, bytes] of large) writeText(path, bytes);
   for (const name of chosen.length ? chosen : browserNames) {
     const browser = await launch(name);
     console.log(`${name} ${await browser.version()}:`);
     try {
       await speed(browser, source, size);
-      if (!quick) ok = (await oneGib(browser, large, 1024 * MIB)) && ok;
+      for (const [path, bytes] of large) ok = (await once(browser, path, bytes, scratch)) && ok;
     } finally {
       await browser.close();
     }

@@ -12,13 +12,14 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { createHash } from "node:crypto";
-import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, unlinkSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, unlinkSync, writeFileSync,
+  writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { pathToFileURL } from "node:url";
 
-import { launch, openPage } from "./browsers.mjs";
+import { download, launch, openPage } from "./browsers.mjs";
 
 const root = new URL("../../", import.meta.url);
 const pagePath = process.env.WEB_PAGE || new URL("build/web/alttopc.html", root).pathname;
@@ -48,13 +49,14 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
 
   beforeEach(async () => {
     folder = mkdtempSync(join(tmpdir(), "alttopc-web-"));
-    tab = await openPage(browser, pathToFileURL(pagePath).href);
+    mkdirSync(join(folder, "saved"));
+    tab = await openPage(browser, pathToFileURL(pagePath).href, join(folder, "saved"));
     allowErrors = false;
     servedFrom = null;
   });
   afterEach(async () => {
-    const { page, requests, errors } = tab;
-    await page.close();
+    const { requests, errors } = tab;
+    await tab.close();
     rmSync(folder, { recursive: true, force: true });
     assert.deepEqual(requests.filter((url) => !/^(file|blob|data):/.test(url) && url !== servedFrom), [],
       "the page makes no network request");
@@ -81,22 +83,13 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
   // What the links that the selector finds save, by name: bytes or, with
   // `digest`, their SHA-256.
   async function savedBy(selector, digest = false) {
-    const saved = await page().evaluate(async (selector, digest) => {
-      const results = {};
-      for (const link of document.querySelectorAll(selector)) {
-        const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
-        if (digest) {
-          results[link.download] = [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
-            .map((b) => b.toString(16).padStart(2, "0")).join("");
-        } else {
-          let text = "";
-          for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
-          results[link.download] = btoa(text);
-        }
-      }
-      return results;
-    }, selector, digest);
-    return Object.fromEntries(Object.entries(saved).map(([name, value]) => [name, digest ? value : Buffer.from(value, "base64")]));
+    const saved = {};
+    for (const link of await page().$$(selector)) {
+      const name = await link.evaluate((a) => a.download);
+      const bytes = readFileSync(await download(link, join(folder, "saved")));
+      saved[name] = digest ? sha256(bytes) : bytes;
+    }
+    return saved;
   }
 
   it("translates every code each way", async () => {
@@ -149,8 +142,8 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await new Promise((done) => server.listen(0, "127.0.0.1", done));
     try {
       servedFrom = `http://127.0.0.1:${server.address().port}/alttopc.html`;
-      await tab.page.close();
-      tab = await openPage(browser, servedFrom);
+      await tab.close();
+      tab = await openPage(browser, servedFrom, join(folder, "saved"));
       const codes = Buffer.from([...Array(256).keys()]);
       assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "pc"), { "codes.pc": tables.alttopc });
     } finally {
@@ -243,9 +236,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       document.querySelector("a[download]").download]), ["dropped.alt", "dropped.pc"]);
   });
 
-  it("saves a 600 MiB result whole or says that it cannot keep it", async () => {
-    // Headless Chromium here keeps a result of 256 MiB and not one of 600:
-    // the page must never offer a link that fails when the user saves.
+  it("saves a 600 MiB result whole", async () => {
     const size = 600 << 20;
     const piece = sample(1 << 20, 3);
     const out = openSync(join(folder, "huge.alt"), "w");
@@ -255,18 +246,43 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await page().click('input[name="to"][value="pc"]');
     await (await page().$("input[type=file]")).uploadFile(join(folder, "huge.alt"));
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
-    const outcome = await page().evaluate(async () => {
-      const link = document.querySelector("a[download]");
-      if (!link) return { said: document.querySelector(".lost").textContent };
-      const blob = await (await fetch(link.href)).blob();
-      return { size: blob.size, end: [...new Uint8Array(await blob.slice(blob.size - 4096).arrayBuffer())] };
-    });
-    if (outcome.said !== undefined) {
-      assert.equal(outcome.said, `huge.alt: its result, ${size} bytes, is more than this browser can keep; nothing to save.`);
-    } else {
-      assert.equal(outcome.size, size);
-      assert.deepEqual(Buffer.from(outcome.end), translate("alttopc", piece.subarray(piece.length - 4096)));
+    const link = await page().$("a[download]");
+    assert.ok(link, `no link: ${await textOf(".lost")}`);
+    const saved = openSync(await download(link, join(folder, "saved")), "r");
+    const expected = translate("alttopc", piece);
+    const got = Buffer.alloc(piece.length);
+    for (let at = 0; at < size; at += piece.length) {
+      assert.equal(readSync(saved, got, 0, piece.length, at), piece.length);
+      assert.ok(got.equals(expected), `the saved result differs in the MiB at ${at}`);
     }
+    closeSync(saved);
+  });
+
+  it("offers no link to a result or a zip that the browser cannot keep", async () => {
+    // A browser that cannot keep a blob still makes it and fails only when
+    // it is read (Chromium past 2 GiB); here every blob of 4000 bytes or more
+    // is such a blob.
+    await page().evaluate(() => {
+      const slice = Blob.prototype.slice;
+      Blob.prototype.slice = function (...range) {
+        const part = slice.apply(this, range);
+        if (this.size >= 4000) part.arrayBuffer = () => Promise.reject(new DOMException("could not be read", "NotReadableError"));
+        return part;
+      };
+    });
+    await page().click('input[name="from"][value="alternate"]');
+    await page().click('input[name="to"][value="pc"]');
+    const names = { "a.alt": 3000, "b.alt": 2000, "c.alt": 5000 };
+    for (const [name, size] of Object.entries(names)) writeFileSync(join(folder, name), sample(size));
+    await (await page().$("input[type=file]")).uploadFile(...Object.keys(names).map((name) => join(folder, name)));
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await textOf("#status"), ["Done; 1 not converted."]);
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["a.pc", "b.pc"]);
+    assert.ok((await textOf(".lost")).includes("c.alt: its result, 5000 bytes, is more than this browser can keep; nothing to save."));
+    await page().click("#all button");
+    await waitFor("!document.querySelector('#all button')");
+    assert.match((await textOf("#all"))[0], /^The zip, \d+ bytes, is more than this browser can keep; save the results one by one\.$/);
+    assert.deepEqual(Object.keys(await savedBy("a[download]")), ["a.pc", "b.pc"]);
   });
 
   it("converts a 64 MiB file, its progress bar reaching its end", async () => {
