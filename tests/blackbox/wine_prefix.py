@@ -2,7 +2,9 @@
 set-up (a few seconds, and messages on standard error) is over before they
 run: one for the user running the tests and, when that is root, one for the
 ordinary user of the permission cases (wine takes a prefix only from its
-owner). Fails, not skips, where wine is missing."""
+owner). Fails, not skips, where wine is missing. With --remove, after the
+tests, the ordinary user's prefix goes (over a gigabyte, in the temporary
+folder, one for each build folder); the other lies in the build folder."""
 
 import os
 import shutil
@@ -33,6 +35,19 @@ def make_prefix(prefix, environment, wrap=lambda argv: argv):
     print(f"wine prefix ready in {prefix}")
 
 
+def remove_ordinary_user_prefix():
+    home = os.path.dirname(ORDINARY_USER_PREFIX)
+    if os.path.isdir(ORDINARY_USER_PREFIX):
+        subprocess.run(as_ordinary_user(["wineserver", "--kill"]), timeout=60,
+                       env=dict(os.environ, WINEPREFIX=ORDINARY_USER_PREFIX, HOME=home))
+    shutil.rmtree(home, ignore_errors=True)
+    print(f"removed {home}")
+
+
+if sys.argv[1:] == ["--remove"]:
+    if os.geteuid() == 0:
+        remove_ordinary_user_prefix()
+    sys.exit(0)
 make_prefix(os.environ["WINEPREFIX"], os.environ)
 if os.geteuid() == 0:
     home = os.path.dirname(ORDINARY_USER_PREFIX)
