@@ -1,10 +1,12 @@
 // The web page in a real headless browser, opened from file:// as a user
 // opens the file: all 256 codes each way against the shared fixtures, UTF-8
 // against iconv with the charmap, several files at once, an empty file, a
-// 64 MiB file whose progress bar reaches its end, what was lost, a file that
-// cannot be read, files dropped on the page, the zip of all results, labels
-// and the keyboard, light and dark, and never a network request or a
-// console error; and the same page from a static web server.
+// 64 MiB file whose progress bar reaches its end, a 600 MiB file, what was
+// lost, a file that cannot be read, files dropped on the page, the zip of all
+// results, a result and a zip too large to keep, labels and the keyboard,
+// light and dark, and never a network request or a console error; and the
+// same page from a static web server. Each result is saved as a user saves
+// it, with a click, and read from the file that the browser wrote.
 //   node --test page_test.mjs            WEB_PAGE, CHARMAP and BROWSER
 //                                        (chromium or firefox) from the
 //                                        environment
