@@ -5,9 +5,8 @@
 // the same reads into the module's memory and out and keeps them, and one
 // that only reads; three rounds. Then a 1 GiB file and one of 2100 MiB, each
 // once, to show how large a result converts and saves: the saved file's size
-// and slices of it from its start,
-// middle and end against the table, or the page's word that the browser
-// cannot keep so large a result.
+// and slices of it from its start, middle and end against the table, or the
+// page's word that the browser cannot keep so large a result.
 //   node bench/web_page.mjs [BUILD_DIR] [chromium|firefox] [--quick]
 // --quick: 32 MiB and no larger files.
 import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeSync } from "node:fs";
