@@ -136,6 +136,36 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     }
   });
 
+  it("gives each result a name of its own, in its link and in the zip", async () => {
+    // Two files of one name from two folders, one that differs only in case,
+    // one of another extension, and one whose name only begins with a dot:
+    // unpacked in one folder, no result of the zip may overwrite another.
+    const sources = [["a/menu.alt", 100], ["b/menu.alt", 200], ["MENU.ALT", 300], ["menu.txt", 400], [".profile", 500]];
+    const paths = sources.map(([name, size], seed) => {
+      const path = join(folder, name);
+      mkdirSync(join(path, ".."), { recursive: true });
+      writeFileSync(path, sample(size, seed));
+      return path;
+    });
+    await page().click('input[name="from"][value="alternate"]');
+    await page().click('input[name="to"][value="pc"]');
+    await (await page().$("input[type=file]")).uploadFile(...paths);
+    await waitFor(`document.querySelectorAll('a[download]').length === ${paths.length}`);
+    const names = ["menu.pc", "menu (2).pc", "MENU (3).pc", "menu (4).pc", ".profile.pc"];
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), names);
+    await page().click("#all button");
+    await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
+    const zip = (await savedBy('a[download="converted.zip"]'))["converted.zip"];
+    const listing = JSON.parse(execFileSync("python3", ["-c", `
+import base64, io, json, sys, zipfile
+with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
+    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()]))
+`], { input: zip }));
+    assert.deepEqual(listing.map(([name]) => name), names);
+    listing.forEach(([name, data], seed) =>
+      assert.deepEqual(Buffer.from(data, "base64"), translate("alttopc", sample(sources[seed][1], seed)), name));
+  });
+
   it("runs from a static web server too, asking it for nothing but itself", async () => {
     const server = createServer((request, response) => {
       if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
