@@ -3,9 +3,10 @@
 // against iconv with the charmap, several files at once, an empty file, a
 // 64 MiB file whose progress bar reaches its end, a 600 MiB file, what was
 // lost, a file that cannot be read, files dropped on the page, the zip of all
-// results, a result and a zip too large to keep, labels and the keyboard,
-// light and dark, and never a network request or a console error; and the
-// same page from a static web server. Each result is saved as a user saves
+// results, names that meet, a conversion replaced while it runs, a result and
+// a zip too large to keep, labels and the keyboard, light and dark, and
+// never a network request or a console error; and the same page from a
+// static web server. Each result is saved as a user saves
 // it, with a click, and read from the file that the browser wrote.
 //   node --test page_test.mjs            WEB_PAGE, CHARMAP and BROWSER
 //                                        (chromium or firefox) from the
@@ -315,6 +316,45 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await waitFor("!document.querySelector('#all button')");
     assert.match((await textOf("#all"))[0], /^The zip, \d+ bytes, is more than this browser can keep; save the results one by one\.$/);
     assert.deepEqual(Object.keys(await savedBy("a[download]")), ["a.pc", "b.pc"]);
+  });
+
+  it("lets a conversion replaced while it runs mix nothing into the new one", async () => {
+    const piece = sample(1 << 20, 1);
+    const out = openSync(join(folder, "large.pc"), "w");
+    for (let i = 0; i < 128; i++) writeSync(out, piece);
+    closeSync(out);
+    writeFileSync(join(folder, "other.pc"), sample(30000, 2));
+    // The two files from the PC set to the alternate set, as the page shows
+    // and saves them when nothing else runs.
+    await page().click('input[name="from"][value="pc"]');
+    await page().click('input[name="to"][value="alternate"]');
+    await (await page().$("input[type=file]")).uploadFile(join(folder, "large.pc"), join(folder, "other.pc"));
+    await waitFor("document.querySelectorAll('a[download]').length === 2");
+    const alone = { lost: await textOf(".lost"), saved: await savedBy("a[download]", true) };
+    // Then from the alternate set to the PC set, which counts what it loses
+    // too, and back, chosen in the page as soon as the large file is under
+    // way: each choice replaces the conversion before it.
+    const at = await page().evaluate(() => new Promise((resolve) => {
+      const choose = (name, value) => document.querySelector(`input[name="${name}"][value="${value}"]`).click();
+      choose("from", "alternate");
+      choose("to", "pc");
+      const watch = setInterval(() => {
+        const bar = document.querySelector("progress");
+        if (bar.value === 0) return;
+        clearInterval(watch);
+        resolve(bar.value);
+        choose("from", "pc");
+        choose("to", "alternate");
+      }, 0);
+    }));
+    assert.ok(at < 1, "the large file was converted before it could be replaced");
+    await waitFor("document.getElementById('status').textContent === 'Done.'");
+    // Long enough for the replaced conversions to have ended, had they gone on.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    assert.deepEqual(await textOf("#status"), ["Done."]);
+    assert.deepEqual(await textOf(".lost"), alone.lost);
+    assert.deepEqual(await page().$$("#all button").then((buttons) => buttons.length), 1);
+    assert.deepEqual(await savedBy("a[download]", true), alone.saved);
   });
 
   it("converts a 64 MiB file, its progress bar reaching its end", async () => {
