@@ -70,14 +70,18 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
   const waitFor = (condition) => page().waitForFunction(condition, { timeout: 120_000, polling: 50 });
   const textOf = (selector) => page().$$eval(selector, (elements) => elements.map((e) => e.textContent));
 
-  // Chooses the sets, then the files, as a user does; the saved results by
-  // name, as bytes or, with `digest`, as their SHA-256.
-  async function convert(files, from, to, digest = false) {
+  // Chooses the sets, then the files at these paths, as a user does.
+  async function choose(from, to, paths) {
     await page().click(`input[name="from"][value="${from}"]`);
     await page().click(`input[name="to"][value="${to}"]`);
+    await (await page().$("input[type=file]")).uploadFile(...paths);
+  }
+
+  // The files written into the test's folder and chosen; the saved results
+  // by name, as bytes or, with `digest`, as their SHA-256.
+  async function convert(files, from, to, digest = false) {
     const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
-    const input = await page().$("input[type=file]");
-    await input.uploadFile(...paths);
+    await choose(from, to, paths);
     await waitFor(`document.querySelectorAll('a[download]').length === ${paths.length}` +
       " && document.getElementById('status').textContent.startsWith('Done')");
     return savedBy("a[download]", digest);
@@ -148,9 +152,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       writeFileSync(path, sample(size, seed));
       return path;
     });
-    await page().click('input[name="from"][value="alternate"]');
-    await page().click('input[name="to"][value="pc"]');
-    await (await page().$("input[type=file]")).uploadFile(...paths);
+    await choose("alternate", "pc", paths);
     await waitFor(`document.querySelectorAll('a[download]').length === ${paths.length}`);
     const names = ["menu.pc", "menu (2).pc", "MENU (3).pc", "menu (4).pc", ".profile.pc"];
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), names);
@@ -275,9 +277,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const out = openSync(join(folder, "huge.alt"), "w");
     for (let at = 0; at < size; at += piece.length) writeSync(out, piece);
     closeSync(out);
-    await page().click('input[name="from"][value="alternate"]');
-    await page().click('input[name="to"][value="pc"]');
-    await (await page().$("input[type=file]")).uploadFile(join(folder, "huge.alt"));
+    await choose("alternate", "pc", [join(folder, "huge.alt")]);
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     const link = await page().$("a[download]");
     assert.ok(link, `no link: ${await textOf(".lost")}`);
@@ -303,11 +303,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
         return part;
       };
     });
-    await page().click('input[name="from"][value="alternate"]');
-    await page().click('input[name="to"][value="pc"]');
     const names = { "a.alt": 3000, "b.alt": 2000, "c.alt": 5000 };
     for (const [name, size] of Object.entries(names)) writeFileSync(join(folder, name), sample(size));
-    await (await page().$("input[type=file]")).uploadFile(...Object.keys(names).map((name) => join(folder, name)));
+    await choose("alternate", "pc", Object.keys(names).map((name) => join(folder, name)));
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     assert.deepEqual(await textOf("#status"), ["Done; 1 not converted."]);
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["a.pc", "b.pc"]);
@@ -326,25 +324,23 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     writeFileSync(join(folder, "other.pc"), sample(30000, 2));
     // The two files from the PC set to the alternate set, as the page shows
     // and saves them when nothing else runs.
-    await page().click('input[name="from"][value="pc"]');
-    await page().click('input[name="to"][value="alternate"]');
-    await (await page().$("input[type=file]")).uploadFile(join(folder, "large.pc"), join(folder, "other.pc"));
+    await choose("pc", "alternate", [join(folder, "large.pc"), join(folder, "other.pc")]);
     await waitFor("document.querySelectorAll('a[download]').length === 2");
     const alone = { lost: await textOf(".lost"), saved: await savedBy("a[download]", true) };
     // Then from the alternate set to the PC set, which counts what it loses
     // too, and back, chosen in the page as soon as the large file is under
     // way: each choice replaces the conversion before it.
     const at = await page().evaluate(() => new Promise((resolve) => {
-      const choose = (name, value) => document.querySelector(`input[name="${name}"][value="${value}"]`).click();
-      choose("from", "alternate");
-      choose("to", "pc");
+      const pick = (name, value) => document.querySelector(`input[name="${name}"][value="${value}"]`).click();
+      pick("from", "alternate");
+      pick("to", "pc");
       const watch = setInterval(() => {
         const bar = document.querySelector("progress");
         if (bar.value === 0) return;
         clearInterval(watch);
         resolve(bar.value);
-        choose("from", "pc");
-        choose("to", "alternate");
+        pick("from", "pc");
+        pick("to", "alternate");
       }, 0);
     }));
     assert.ok(at < 1, "the large file was converted before it could be replaced");
