@@ -40,7 +40,7 @@ TEST_F(BlockLoop, WholeBlocksEndWithAnEmptyReadAndWrite)
 {
     fake.source = bytes_counting_up(2 * 4096);
     EXPECT_EQ(translate(), exit_translated);
-    EXPECT_EQ(fake.calls, (Calls{"open", "create", "empty", "read 5", "write 6 4096", "read 5", "write 6 4096",
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", "write 6 4096", "read 5", "write 6 4096",
                                  "read 5", "write 6 0", "close 5", "close 6"}));
     EXPECT_EQ(fake.destination, translated(fake.source));
     EXPECT_EQ(fake.printed, "");
@@ -53,7 +53,7 @@ TEST_F(BlockLoop, ReadFailureInTheSecondBlockKeepsTheFirst)
     EXPECT_EQ(translate(), exit_file_failure);
     EXPECT_EQ(fake.printed, "Read error - translation terminated\r\n");
     EXPECT_EQ(fake.destination, translated(bytes_counting_up(4096)));
-    EXPECT_EQ(fake.calls, (Calls{"open", "create", "empty", "read 5", "write 6 4096", "read 5", "close 5",
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", "write 6 4096", "read 5", "close 5",
                                  "close 6"}));
 }
 
@@ -80,7 +80,7 @@ TEST_F(BlockLoop, ShortWriteIsAWriteError)
         EXPECT_EQ(translate(), exit_file_failure) << short_count;
         EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
         EXPECT_EQ(fake.destination, translated(bytes_counting_up(short_count)));
-        EXPECT_EQ(fake.calls, (Calls{"open", "create", "empty", "read 5", "write 6 4096", "close 5", "close 6"}));
+        EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", "write 6 4096", "close 5", "close 6"}));
     }
 }
 
@@ -109,6 +109,19 @@ TEST_F(BlockLoop, DestinationThatCannotBeCreatedClosesTheSource)
     EXPECT_EQ(fake.calls, (Calls{"open", "create", "close 5"}));
 }
 
+// A source that opens but cannot be read (a socket, a descriptor opened for
+// no access) must not cost the destination what it held.
+TEST_F(BlockLoop, FirstReadFailureLeavesTheDestinationAsItWas)
+{
+    fake.source = bytes_counting_up(100);
+    fake.destination = {1, 2, 3};
+    fake.failing_read = 1;
+    EXPECT_EQ(translate(), exit_file_failure);
+    EXPECT_EQ(fake.printed, "Read error - translation terminated\r\n");
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "close 5", "close 6"}));
+    EXPECT_EQ(fake.destination, (std::vector<unsigned char>{1, 2, 3}));
+}
+
 // The two are compared as open files, and the destination is emptied only
 // after the comparison found them apart.
 TEST_F(BlockLoop, SameFileIsRefusedBeforeAnythingIsEmptied)
@@ -126,7 +139,7 @@ TEST_F(BlockLoop, SameFileIsRefusedBeforeAnythingIsEmptied)
 TEST_F(BlockLoop, FailedCloseOfTheDestinationIsAWriteError)
 {
     fake.source = bytes_counting_up(100);
-    fake.failing_call = 7;  // open, create, empty, read, write, close 5, close 6
+    fake.failing_call = 7;  // open, create, read, empty, write, close 5, close 6
     EXPECT_EQ(translate(), exit_file_failure);
     EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
     EXPECT_EQ(fake.calls.back(), "close 6");

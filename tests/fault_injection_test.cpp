@@ -23,14 +23,17 @@ struct Call {
     unsigned count;  // for a write: the bytes asked
 };
 
-// What an undisturbed run must call: open, create, empty, a read and a write
-// for each block (a final short or empty one included), and the two closes.
+// What an undisturbed run must call: open, create, a read and a write for
+// each block (a final short or empty one included), the destination emptied
+// after the first read, and the two closes.
 std::vector<Call> undisturbed_run(std::size_t size)
 {
-    std::vector<Call> calls = {{"open", 0}, {"create", 0}, {"empty", 0}};
+    std::vector<Call> calls = {{"open", 0}, {"create", 0}};
     for (std::size_t done = 0;; done += block_size) {
         const unsigned count = static_cast<unsigned>(std::min<std::size_t>(block_size, size - done));
         calls.push_back({"read", 0});
+        if (done == 0)
+            calls.push_back({"empty", 0});
         calls.push_back({"write", count});
         if (count < block_size)
             break;

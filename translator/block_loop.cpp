@@ -11,9 +11,9 @@ unsigned char block_buffer[block_size];
 // Each step returns the message of its failure, or nullptr when it succeeded.
 using Failure = const char*;
 
-// The destination is opened without being emptied, compared with the source
-// as two open files, and only then emptied: a name checked first and opened
-// later could by then lead to the source.
+// The destination is opened without being emptied and compared with the
+// source as two open files: a name checked first and opened later could by
+// then lead to the source.
 Failure open_files(RunFiles& files)
 {
     if (!platform::open_source(files.names.source, files.source))
@@ -22,19 +22,22 @@ Failure open_files(RunFiles& files)
         return messages::destination_cannot_be_opened;
     if (platform::is_same_file(files.source, files.destination))
         return messages::same_file;
-    if (!platform::empty_destination(files.destination))
-        return messages::destination_cannot_be_opened;
     return nullptr;
 }
 
-// A short write is a full disk; it ends the run as a failure, since the
-// destination is not the whole translation.
+// The destination is emptied only once the source has given its first
+// block: a source that opens but cannot be read (a socket, a file the system
+// refuses to read) leaves an existing destination as it was. A short write
+// is a full disk; it ends the run as a failure, since the destination is not
+// the whole translation.
 Failure copy_blocks(FileHandle source, FileHandle destination, const TranslationTable& table)
 {
+    unsigned count_read;
+    if (!platform::read_file(source, block_buffer, block_size, count_read))
+        return messages::read_error;
+    if (!platform::empty_destination(destination))
+        return messages::destination_cannot_be_opened;
     for (;;) {
-        unsigned count_read;
-        if (!platform::read_file(source, block_buffer, block_size, count_read))
-            return messages::read_error;
         translate_block(block_buffer, count_read, table);
         unsigned count_written;
         if (!platform::write_file(destination, block_buffer, count_read, count_written) ||
@@ -42,6 +45,8 @@ Failure copy_blocks(FileHandle source, FileHandle destination, const Translation
             return messages::write_error;
         if (count_written != block_size)
             return nullptr;
+        if (!platform::read_file(source, block_buffer, block_size, count_read))
+            return messages::read_error;
     }
 }
 

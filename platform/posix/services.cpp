@@ -1,14 +1,13 @@
 // The file and console services on a POSIX host.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/vfs.h>
-#endif
 
+#include "platform/posix/stream_names.hpp"
 #include "translator/services.hpp"
 
 using platform::FileHandle;
@@ -16,9 +15,27 @@ using platform::FileName;
 
 namespace {
 
-// Pipes, terminals and FIFOs return short counts long before their end, and
-// a signal may cut a call short; the translator reads a short count as the
-// end of the source, so only the end itself may return one.
+// A descriptor that the program was given may be non-blocking (a parent
+// such as node sets O_NONBLOCK on its pipes): then a read or write that would
+// wait fails with EAGAIN, and the program waits for the descriptor instead.
+// A call cut short by a signal is asked again.
+bool is_to_be_asked_again(int descriptor, short event)
+{
+    if (errno == EINTR)
+        return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return false;
+    struct pollfd wait_for = {descriptor, event, 0};
+    int ready;
+    do
+        ready = poll(&wait_for, 1, -1);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
+// Pipes, terminals and FIFOs return short counts long before their end; the
+// translator reads a short count as the end of the source, so only the end
+// itself may return one.
 bool read_fully(int descriptor, unsigned char* buffer, unsigned count, unsigned& count_read)
 {
     count_read = 0;
@@ -27,7 +44,7 @@ bool read_fully(int descriptor, unsigned char* buffer, unsigned count, unsigned&
         if (got == 0)
             break;
         if (got < 0) {
-            if (errno == EINTR)
+            if (is_to_be_asked_again(descriptor, POLLIN))
                 continue;
             return false;
         }
@@ -44,7 +61,7 @@ bool write_fully(int descriptor, const unsigned char* buffer, unsigned count,
     count_written = 0;
     while (count_written < count) {
         const ssize_t put = write(descriptor, buffer + count_written, count - count_written);
-        if (put < 0 && errno == EINTR)
+        if (put < 0 && is_to_be_asked_again(descriptor, POLLOUT))
             continue;
         if (put <= 0)
             return false;
@@ -53,78 +70,40 @@ bool write_fully(int descriptor, const unsigned char* buffer, unsigned count,
     return true;
 }
 
-// A name no longer than this may be a standard stream's, once normalised.
-constexpr unsigned longest_stream_name = 32;
-
-// The name with its repeated slashes and its "." parts left out, as the system
-// reads it; false for a name that cannot be a stream's: relative, ending in a
-// slash, or too long.
-bool normalise(const char* name, char (&normal)[longest_stream_name + 1])
+stream_names::Kind kind_of(const char* path)
 {
-    if (name[0] != '/')
+    struct stat status;
+    if (lstat(path, &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? stream_names::Kind::missing
+                                                   : stream_names::Kind::unknown;
+    if (S_ISLNK(status.st_mode))
+        return stream_names::Kind::link;
+    return S_ISDIR(status.st_mode) ? stream_names::Kind::folder : stream_names::Kind::file;
+}
+
+bool read_link(const char* path, char* target, unsigned room)
+{
+    const ssize_t length = readlink(path, target, room - 1);
+    if (length < 0 || static_cast<size_t>(length) >= room - 1)
         return false;
-    unsigned length = 0;
-    for (const char* part = name; *part != '\0';) {
-        while (*part == '/')
-            ++part;
-        if (*part == '\0')
-            return false;
-        const char* end = part;
-        while (*end != '\0' && *end != '/')
-            ++end;
-        if (end - part == 1 && *part == '.') {
-            part = end;
-            continue;
-        }
-        if (length + 1 + static_cast<unsigned>(end - part) > longest_stream_name)
-            return false;
-        normal[length++] = '/';
-        while (part < end)
-            normal[length++] = *part++;
-    }
-    normal[length] = '\0';
+    target[length] = '\0';
     return true;
 }
 
-const char* after_prefix(const char* text, const char* prefix)
+bool current_folder(char* folder, unsigned room)
 {
-    const unsigned length = static_cast<unsigned>(strlen(prefix));
-    return strncmp(text, prefix, length) == 0 ? text + length : nullptr;
+    return getcwd(folder, room) != nullptr;
 }
 
-// A descriptor's number as the system's /dev/fd spells it: decimal, without
-// a sign or leading zeros; -1 for anything else.
-int descriptor_number(const char* digits)
-{
-    if (digits == nullptr || digits[0] == '\0' || (digits[0] == '0' && digits[1] != '\0'))
-        return -1;
-    int number = 0;
-    for (const char* digit = digits; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || number > (0x7FFFFFFF - 9) / 10)
-            return -1;
-        number = number * 10 + (*digit - '0');
-    }
-    return number;
-}
-
-// The descriptor that a name stands for, or -1 for a name that is no stream's:
-// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N, spelt
-// with any number of slashes and "." parts. Such a stream is used as it is,
-// never opened again: a reopen would empty a file that the shell opened for
-// appending (`>> log`) and would start a source read part-way over.
+// The descriptor that a name stands for (see stream_names.hpp), or
+// stream_names::not_a_stream, or stream_names::undecided for a name that
+// must not be opened. Such a stream is used as it is, never opened again: a
+// reopen would empty a file that the shell opened for appending (`>> log`)
+// and would start a source read part-way over.
 int stream_named(FileName file_name)
 {
-    char name[longest_stream_name + 1];
-    if (!normalise(static_cast<const char*>(file_name), name))
-        return -1;
-    if (strcmp(name, "/dev/stdin") == 0)
-        return STDIN_FILENO;
-    if (strcmp(name, "/dev/stdout") == 0)
-        return STDOUT_FILENO;
-    if (strcmp(name, "/dev/stderr") == 0)
-        return STDERR_FILENO;
-    const char* digits = after_prefix(name, "/dev/fd/");
-    return descriptor_number(digits != nullptr ? digits : after_prefix(name, "/proc/self/fd/"));
+    const stream_names::Lookups lookups = {kind_of, read_link, current_folder, getpid()};
+    return stream_names::descriptor_named(static_cast<const char*>(file_name), lookups);
 }
 
 // A stream that the program was given open. Every descriptor of the
@@ -142,6 +121,11 @@ bool allows(int descriptor, bool for_writing)
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0)
         return false;
+#if defined(O_PATH)
+    // A descriptor opened only to name a file reads and writes nothing.
+    if ((flags & O_PATH) != 0)
+        return false;
+#endif
     const int mode = flags & O_ACCMODE;
     return mode == O_RDWR || mode == (for_writing ? O_WRONLY : O_RDONLY);
 }
@@ -157,7 +141,8 @@ bool open_named(FileName file_name, int flags, mode_t mode, FileHandle& handle, 
 {
     const int stream = stream_named(file_name);
     given = stream >= 0;
-    if (given && (!was_given(stream) || !allows(stream, (flags & O_ACCMODE) != O_RDONLY)))
+    if (stream == stream_names::undecided ||
+        (given && (!was_given(stream) || !allows(stream, (flags & O_ACCMODE) != O_RDONLY))))
         return false;
     int descriptor;
     do
@@ -171,78 +156,38 @@ bool open_named(FileName file_name, int flags, mode_t mode, FileHandle& handle, 
     return true;
 }
 
-struct Identity {
-    struct stat status;
-    bool on_overlay;
-};
-
-#if defined(__linux__)
-constexpr long overlay_magic = 0x794C7630;
-
-bool on_overlay(int descriptor)
-{
-    struct statfs system;
-    return fstatfs(descriptor, &system) == 0 && system.f_type == overlay_magic;
-}
-
-bool on_overlay(const char* name)
-{
-    struct statfs system;
-    return statfs(name, &system) == 0 && system.f_type == overlay_magic;
-}
-
 bool same_time(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// An overlay mount shows a file of its upper folder under its own device
-// number and the file's own inode. Across the two views the file is known by
-// what both show alike.
-bool same_in_both_views(const Identity& a, const Identity& b)
+bool identify(int descriptor, struct stat& identity)
 {
-    return (a.on_overlay || b.on_overlay) && a.status.st_size == b.status.st_size &&
-           same_time(a.status.st_mtim, b.status.st_mtim) &&
-           same_time(a.status.st_ctim, b.status.st_ctim);
-}
-#else
-bool on_overlay(int)
-{
-    return false;
-}
-
-bool on_overlay(const char*)
-{
-    return false;
-}
-
-bool same_in_both_views(const Identity&, const Identity&)
-{
-    return false;
-}
-#endif
-
-bool identify(int descriptor, Identity& identity)
-{
-    identity.on_overlay = on_overlay(descriptor);
-    return fstat(descriptor, &identity.status) == 0;
+    return fstat(descriptor, &identity) == 0;
 }
 
 // What a name reaches: the stream it stands for, or the file it names.
-bool identify(FileName file_name, Identity& identity)
+bool identify(FileName file_name, struct stat& identity)
 {
     const int stream = stream_named(file_name);
     if (stream >= 0)
         return identify(stream, identity);
-    const char* const name = static_cast<const char*>(file_name);
-    identity.on_overlay = on_overlay(name);
-    return stat(name, &identity.status) == 0;
+    return stream == stream_names::not_a_stream &&
+           stat(static_cast<const char*>(file_name), &identity) == 0;
 }
 
-bool is_same(const Identity& a, const Identity& b)
+// One file may be seen under two device numbers: an overlay mount shows a
+// file of its upper folder under its own device and the file's own inode,
+// and so does a FUSE view of a folder (bindfs). Across two devices a file is
+// known by what both views show alike: its inode, size, and modification and
+// change times to the nanosecond. A view that shows inodes of its own
+// (sshfs) cannot be told from another file.
+bool is_same(const struct stat& a, const struct stat& b)
 {
-    return a.status.st_ino == b.status.st_ino &&
-           (a.status.st_dev == b.status.st_dev || same_in_both_views(a, b));
+    return a.st_ino == b.st_ino &&
+           (a.st_dev == b.st_dev ||
+            (a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) &&
+             same_time(a.st_ctim, b.st_ctim)));
 }
 
 // True when a message written to the stream would land in one of the run's
@@ -252,7 +197,7 @@ bool is_same(const Identity& a, const Identity& b)
 // devices only show or discard what they get.
 bool leads_into_the_run(int stream, const platform::RunFiles& files)
 {
-    Identity output;
+    struct stat output;
     if (!identify(stream, output))
         return false;
     const struct {
@@ -264,8 +209,8 @@ bool leads_into_the_run(int stream, const platform::RunFiles& files)
             continue;
         if (stream_named(file.name) == stream)
             return true;
-        Identity identity;
-        if (!S_ISCHR(output.status.st_mode) &&
+        struct stat identity;
+        if (!S_ISCHR(output.st_mode) &&
             (file.handle != platform::no_file ? identify(static_cast<int>(file.handle), identity)
                                               : identify(file.name, identity)) &&
             is_same(identity, output))
@@ -298,12 +243,15 @@ void platform::print_message(const char* text, const RunFiles& files)
 bool platform::open_source(FileName name, FileHandle& handle)
 {
     bool given;
-    if (!open_named(name, O_RDONLY, 0, handle, given))
+    FileHandle opened_handle;
+    if (!open_named(name, O_RDONLY, 0, opened_handle, given))
         return false;
     struct stat opened;
-    if (fstat(static_cast<int>(handle), &opened) == 0 && !S_ISDIR(opened.st_mode))
+    if (fstat(static_cast<int>(opened_handle), &opened) == 0 && !S_ISDIR(opened.st_mode)) {
+        handle = opened_handle;
         return true;
-    close(static_cast<int>(handle));
+    }
+    close(static_cast<int>(opened_handle));
     return false;
 }
 
@@ -321,15 +269,16 @@ bool platform::open_destination(FileName name, FileHandle source, FileHandle& ha
 }
 
 // Devices and pipes are never refused: only a regular file can be destroyed
-// by emptying it. The two are compared as opened, so any other path to the
+// by emptying it. One FIFO on both sides is refused too: the program would
+// hold its write end itself and wait on its own writing for ever. The two are compared as opened, so any other path to the
 // source, a hard link or a symbolic link is recognised, and no other process
 // can change what a name leads to between the comparison and the emptying.
 bool platform::is_same_file(FileHandle source, FileHandle destination)
 {
-    Identity opened_source;
-    Identity opened_destination;
+    struct stat opened_source;
+    struct stat opened_destination;
     return identify(static_cast<int>(source), opened_source) &&
-           S_ISREG(opened_source.status.st_mode) &&
+           (S_ISREG(opened_source.st_mode) || S_ISFIFO(opened_source.st_mode)) &&
            identify(static_cast<int>(destination), opened_destination) &&
            is_same(opened_source, opened_destination);
 }

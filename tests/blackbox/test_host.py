@@ -5,6 +5,7 @@ import os
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -29,9 +30,9 @@ class HostTest(unittest.TestCase):
         self.addCleanup(scratch.cleanup)
         self.folder = Path(scratch.name)
 
-    def run_program(self, name, *args, **options):
+    def run_program(self, name, *args, timeout=60, **options):
         result = subprocess.run([program(name), *args], cwd=self.folder, capture_output=True,
-                                timeout=60, **options)
+                                timeout=timeout, **options)
         self.assertEqual(result.stderr, b"", "nothing goes to standard error")
         return result
 
@@ -169,6 +170,119 @@ class TwoDevices(HostTest):
                                 capture_output=True, timeout=60)
         self.assertEqual(result.stdout, b"0\n", result.stderr)
         self.assertEqual((self.folder / "translated").read_bytes(), translate("alttopc", data))
+
+
+# A FUSE view of a folder (bindfs) shows its files under another device
+# number with the same inodes, sizes and times. In a mount namespace of its
+# own, so that nothing outside sees it.
+FUSE_SCRIPT = """
+set -e
+cd "$1"
+mkdir orig view
+cat "$2" > orig/f
+cat "$2" > orig/g
+bindfs --no-allow-other orig view
+[ "$(stat -c %d orig/f)" != "$(stat -c %d view/f)" ] || { echo "one device"; exit 1; }
+for names in "view/f orig/f" "orig/f view/f"; do
+    set +e; "$0" $names; echo " $?"; set -e
+    cmp -s orig/f "$2" && echo kept
+done
+set +e; "$0" missing view/b > orig/b 2> message; echo "$?"; set -e
+cmp -s message "$3" && [ ! -s orig/b ] && echo "message kept out"
+"$0" view/g orig/h; echo "$?"
+fusermount3 -u view
+"""
+
+
+class FuseView(HostTest):
+    """One file seen through a FUSE view and through its own folder."""
+
+    def test_the_same_file_through_a_fuse_view_is_refused(self):
+        if os.geteuid() != 0 or not shutil.which("unshare") or not Path("/dev/fuse").exists():
+            self.skipTest("a FUSE mount needs root, unshare and /dev/fuse: not run")
+        self.assertIsNotNone(shutil.which("bindfs"), "bindfs is needed (scripts/install-deps)")
+        data = sample(300000)
+        (self.folder / "data").write_bytes(data)
+        (self.folder / "message").write_bytes(SOURCE_CANNOT_BE_OPENED)
+        result = subprocess.run(["unshare", "-m", "sh", "-c", FUSE_SCRIPT, program("alttopc"),
+                                 str(self.folder), str(self.folder / "data"),
+                                 str(self.folder / "message")],
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2 +
+                         b"1\nmessage kept out\n0\n", result.stderr)
+        self.assertEqual((self.folder / "orig" / "h").read_bytes(), translate("alttopc", data))
+
+
+class SourcesThatCannotBeRead(HostTest):
+    """A source that opens but gives nothing leaves an existing destination as it was."""
+
+    def test_an_existing_destination_is_kept(self):
+        (self.folder / "file").write_bytes(b"abc")
+        path_only = os.open(self.folder / "file", os.O_PATH)
+        self.addCleanup(os.close, path_only)
+        unconnected = socket.socket()
+        self.addCleanup(unconnected.close)
+        for source, descriptor, message in [
+                (f"/dev/fd/{path_only}", path_only, SOURCE_CANNOT_BE_OPENED),
+                (f"/dev/fd/{unconnected.fileno()}", unconnected.fileno(), READ_ERROR),
+                ("/proc/self/mem", None, READ_ERROR)]:
+            with self.subTest(source):
+                (self.folder / "dest").write_bytes(OLD)
+                result = self.run_program("alttopc", source, "dest",
+                                          pass_fds=[descriptor] if descriptor else [])
+                self.assert_run(result, FILE_FAILURE, message)
+                self.assertEqual((self.folder / "dest").read_bytes(), OLD)
+
+
+class OneFifo(HostTest):
+    def test_one_fifo_on_both_sides_is_the_same_file(self):
+        # The program holds the FIFO's write end itself: it would wait for ever
+        # on its own writing.
+        fifo = self.folder / "fifo"
+        os.mkfifo(fifo)
+        for destination in ["fifo", "./fifo"]:
+            with self.subTest(destination):
+                writer = threading.Thread(target=write_once, args=(fifo, b"data"), daemon=True)
+                writer.start()
+                self.assert_run(self.run_program("alttopc", "fifo", destination, timeout=30),
+                                FILE_FAILURE, SAME_FILE)
+                writer.join(timeout=30)
+
+
+class NonBlockingStreams(HostTest):
+    """A parent may hand over its pipes non-blocking (node does): a read or write
+    that would wait must wait, not fail."""
+
+    data = sample(1 << 20)
+
+    def test_a_late_reader_of_a_non_blocking_standard_output_gets_everything(self):
+        (self.folder / "source").write_bytes(self.data)
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        with subprocess.Popen([program("alttopc"), "source", "/dev/stdout"], cwd=self.folder,
+                              stdout=writer, stderr=subprocess.PIPE) as process:
+            os.close(writer)
+            time.sleep(0.5)
+            with open(reader, "rb") as output:
+                received = output.read()
+            stderr = process.stderr.read()
+            process.wait(timeout=60)
+        self.assertEqual((process.returncode, stderr), (TRANSLATED, b""))
+        self.assertEqual(received, translate("alttopc", self.data))
+
+    def test_a_slow_writer_to_a_non_blocking_standard_input_loses_nothing(self):
+        reader, writer = os.pipe()
+        os.set_blocking(reader, False)
+        with subprocess.Popen([program("pctoalt"), "/dev/stdin", "dest"], cwd=self.folder,
+                              stdin=reader, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE) as process:
+            os.close(reader)
+            with open(writer, "wb") as source:
+                feed_slowly(source, self.data[:80000])
+            stdout, stderr = process.communicate(timeout=60)
+        self.assertEqual((process.returncode, stdout, stderr), (TRANSLATED, b"", b""))
+        self.assertEqual((self.folder / "dest").read_bytes(),
+                         translate("pctoalt", self.data[:80000]))
 
 
 class Messages(HostTest):
@@ -359,6 +473,58 @@ class StandardStreams(HostTest):
                 self.assertEqual((self.folder / "log").read_bytes(),
                                  b"kept\n" + translate("alttopc", self.data))
 
+    def test_every_road_to_standard_output_is_standard_output(self):
+        # Symbolic links, a name relative to /dev, ".." parts and the other
+        # descriptor folders: each is the descriptor, never opened again.
+        os.symlink("/dev/stdout", self.folder / "link")
+        os.symlink("link", self.folder / "link to link")
+        os.symlink("/dev/fd", self.folder / "fd")
+        for command in ['exec "$0" source link >> log',
+                        'exec "$0" source "link to link" >> log',
+                        'exec "$0" source fd/1 >> log',
+                        'cd /dev && exec "$0" "$OLDPWD/source" stdout >> "$OLDPWD/log"',
+                        'cd /dev/fd && exec "$0" "$OLDPWD/source" ./1 >> "$OLDPWD/log"',
+                        'exec "$0" source /dev/../dev/stdout >> log',
+                        'exec "$0" source /dev/fd/../fd/1 >> log',
+                        'exec "$0" source /proc/thread-self/fd/1 >> log',
+                        'exec "$0" source /proc/$$/fd/1 >> log',
+                        'exec "$0" source /proc/$$/task/$$/fd/1 >> log']:
+            with self.subTest(command):
+                (self.folder / "log").write_bytes(b"kept\n")
+                result = shell(command, "alttopc", folder=self.folder)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (TRANSLATED, b"", b""))
+                self.assertEqual((self.folder / "log").read_bytes(),
+                                 b"kept\n" + translate("alttopc", self.data))
+
+    def test_a_link_to_standard_input_keeps_its_offset(self):
+        os.symlink("/proc/self/fd/0", self.folder / "input")
+        with open(self.folder / "source", "rb") as source:
+            source.seek(1000)
+            self.assert_run(self.run_program("alttopc", "input", "dest", stdin=source),
+                            TRANSLATED)
+        self.assertEqual((self.folder / "dest").read_bytes(),
+                         translate("alttopc", self.data[1000:]))
+
+    def test_names_that_are_no_descriptor_are_opened_as_files(self):
+        # The kernel takes no leading zero in a descriptor folder: /dev/fd/01
+        # cannot be opened, and standard output is not touched.
+        (self.folder / "log").write_bytes(b"kept\n")
+        result = shell('exec "$0" source /dev/fd/01 >> log 2> message', "alttopc",
+                       folder=self.folder)
+        self.assertEqual(result.returncode, FILE_FAILURE)
+        self.assertEqual((self.folder / "log").read_bytes(), b"kept\n" + DESTINATION_CANNOT_BE_OPENED)
+        # Another process's descriptor is its file, opened anew.
+        (self.folder / "other").write_bytes(OLD)
+        with open(self.folder / "other", "rb") as other, subprocess.Popen(
+                ["sleep", "30"], stdin=other) as sleeper:
+            try:
+                self.assert_run(self.run_program("alttopc", "source", f"/proc/{sleeper.pid}/fd/0"),
+                                TRANSLATED)
+            finally:
+                sleeper.kill()
+        self.assertEqual((self.folder / "other").read_bytes(), translate("alttopc", self.data))
+
     def test_any_descriptor_given_is_used_as_it_is(self):
         (self.folder / "log").write_bytes(b"kept\n")
         result = shell('exec "$0" source /dev/fd/3 3>> log', "pctoalt", folder=self.folder)
@@ -493,6 +659,15 @@ def open_fifo_for_writing(fifo, timeout=30):
             if error.errno != errno.ENXIO or time.monotonic() > deadline:
                 raise
             time.sleep(0.01)
+
+
+def write_once(fifo, data):
+    """Writes once into the FIFO, whose reader may go before it is read."""
+    try:
+        with open_fifo_for_writing(fifo) as out:
+            out.write(data)
+    except BrokenPipeError:
+        pass
 
 
 def start_fifo_writer(fifo, data):
@@ -633,6 +808,7 @@ class StartUp(HostTest):
                 closing = ["sh", "-c", f'exec "$0" "$@" {closed}', program("alttopc")]
                 # A failure after the destination is created: its message must
                 # not land in the destination.
+                (self.folder / "dest").unlink(missing_ok=True)
                 result = subprocess.run([*closing, "/proc/self/mem", "dest"], cwd=self.folder,
                                         timeout=60)
                 self.assertEqual(result.returncode, FILE_FAILURE)
