@@ -15,6 +15,11 @@ struct Answers {
     unsigned long long whole_volume;
     unsigned long long id_low;
     unsigned long long id_high;
+    // What FILE_BASIC_INFO and the size tell, where asked.
+    bool timed = false;
+    unsigned long long size = 0;
+    unsigned long long write_time = 0;
+    unsigned long long change_time = 0;
 };
 
 FileIdentity identity_of(const Answers& answers)
@@ -31,6 +36,8 @@ FileIdentity identity_of(const Answers& answers)
         }
         take_whole_id(identity, answers.whole_volume, id);
     }
+    if (answers.timed)
+        take_look(identity, answers.size, answers.write_time, answers.change_time);
     return identity;
 }
 
@@ -59,6 +66,25 @@ const Case cases[] = {
      {true, 9, 2, true, 9, 2, 0}, true, false, false},
     {"Windows 7: the index alone", {true, 7, 40, false, 0, 0, 0}, {true, 7, 40, false, 0, 0, 0},
      true, true, true},
+    {"Windows 7: the same index on two volumes", {true, 7, 40, false, 0, 0, 0},
+     {true, 8, 40, false, 0, 0, 0}, true, false, false},
+    {"Windows 7: the same index and look on two volumes, only one timed",
+     {true, 7, 40, false, 0, 0, 0, true, 100, 5, 6}, {true, 8, 40, false, 0, 0, 0}, true, false,
+     false},
+    {"one file through a FUSE view: another volume, the same ID, size and times",
+     {true, 1, 2, true, 11, 2, 0, true, 3000000, 132000000000000001, 132000000000000002},
+     {true, 1, 2, true, 12, 2, 0, true, 3000000, 132000000000000001, 132000000000000002}, true,
+     true, true},
+    {"the same index on two volumes, by the index alone, with the same look",
+     {true, 7, 40, false, 0, 0, 0, true, 100, 5, 6}, {true, 8, 40, false, 0, 0, 0, true, 100, 5, 6},
+     true, true, true},
+    {"the same ID on two volumes, another size", {true, 1, 2, true, 11, 2, 0, true, 100, 5, 6},
+     {true, 1, 2, true, 12, 2, 0, true, 101, 5, 6}, true, false, false},
+    {"the same ID on two volumes, another change time",
+     {true, 1, 2, true, 11, 2, 0, true, 100, 5, 6}, {true, 1, 2, true, 12, 2, 0, true, 100, 5, 7},
+     true, false, false},
+    {"the same look, other IDs", {true, 1, 2, true, 11, 2, 0, true, 100, 5, 6},
+     {true, 1, 3, true, 11, 3, 0, true, 100, 5, 6}, true, false, false},
     {"Windows 7: two files", {true, 7, 40, false, 0, 0, 0}, {true, 7, 41, false, 0, 0, 0},
      true, false, false},
     {"a redirector's ID of 0 for every file", {true, 3, 0, true, 3, 0, 0},

@@ -74,9 +74,10 @@ int number_in(const char* digits, unsigned length)
         return -1;
     int number = 0;
     for (unsigned i = 0; i < length; ++i) {
-        if (digits[i] < '0' || digits[i] > '9' || number > (0x7FFFFFFF - 9) / 10)
+        const int digit = digits[i] - '0';
+        if (digit < 0 || digit > 9 || number > (0x7FFFFFFF - digit) / 10)
             return -1;
-        number = number * 10 + (digits[i] - '0');
+        number = number * 10 + digit;
     }
     return number;
 }

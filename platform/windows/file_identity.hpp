@@ -15,6 +15,11 @@ struct FileIdentity {
     bool whole;
     unsigned long long whole_volume;
     unsigned char id[16];
+    // What the file looks like, for the same file seen on two volumes.
+    bool timed;
+    unsigned long long size;
+    unsigned long long write_time;
+    unsigned long long change_time;
 };
 
 // Some network redirectors give every file the ID 0: it tells nothing, so
@@ -38,9 +43,27 @@ inline void take_whole_id(FileIdentity& identity, unsigned long long volume,
     }
 }
 
+inline void take_look(FileIdentity& identity, unsigned long long size,
+                      unsigned long long write_time, unsigned long long change_time)
+{
+    identity.size = size;
+    identity.write_time = write_time;
+    identity.change_time = change_time;
+    identity.timed = true;
+}
+
 inline bool is_known(const FileIdentity& identity)
 {
     return identity.indexed || identity.whole;
+}
+
+// One file may be seen on two volumes: wine shows a FUSE view of a folder
+// (bindfs) under another volume with the same IDs, sizes and times. Across
+// two volumes a file is known by what both views show alike.
+inline bool looks_alike(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.timed && b.timed && a.size == b.size && a.write_time == b.write_time &&
+           a.change_time == b.change_time;
 }
 
 // The whole ID where both files have it, else the index where both have it;
@@ -50,14 +73,14 @@ inline bool is_known(const FileIdentity& identity)
 inline bool is_same(const FileIdentity& a, const FileIdentity& b, bool any_volume = false)
 {
     if (a.whole && b.whole) {
-        if (!(any_volume && a.whole_volume == 0) && a.whole_volume != b.whole_volume)
-            return false;
         for (unsigned i = 0; i < sizeof a.id; ++i)
             if (a.id[i] != b.id[i])
                 return false;
-        return true;
+        return (any_volume && a.whole_volume == 0) || a.whole_volume == b.whole_volume ||
+               looks_alike(a, b);
     }
     if (a.indexed && b.indexed)
-        return ((any_volume && a.volume == 0) || a.volume == b.volume) && a.index == b.index;
+        return a.index == b.index &&
+               ((any_volume && a.volume == 0) || a.volume == b.volume || looks_alike(a, b));
     return false;
 }

@@ -70,13 +70,21 @@ bool identify(HANDLE handle, FileIdentity& identity)
         return false;
     identity = {};
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileInformationByHandle(handle, &information))
+    const bool indexed = GetFileInformationByHandle(handle, &information);
+    if (indexed)
         take_index(identity, information.dwVolumeSerialNumber, information.nFileIndexHigh,
                    information.nFileIndexLow);
     FILE_ID_INFO whole;
+    FILE_BASIC_INFO times;
     const FileInformationQuery query = file_id_query();
     if (query && query(handle, FileIdInfo, &whole, sizeof whole))
         take_whole_id(identity, whole.VolumeSerialNumber, whole.FileId.Identifier);
+    if (indexed && query && query(handle, FileBasicInfo, &times, sizeof times))
+        take_look(identity,
+                  static_cast<unsigned long long>(information.nFileSizeHigh) << 32 |
+                      information.nFileSizeLow,
+                  static_cast<unsigned long long>(times.LastWriteTime.QuadPart),
+                  static_cast<unsigned long long>(times.ChangeTime.QuadPart));
     return is_known(identity);
 }
 
@@ -191,19 +199,22 @@ bool open_standard_output(platform::FileName name, platform::FileHandle& handle)
 } // namespace
 
 // Standard output, or standard error when standard output leads into one of
-// the run's files, or nowhere when both do.
+// the run's files or cannot be written (closed at start), or nowhere when
+// neither will do. A message that was begun is not begun again elsewhere.
 void platform::print_message(const char* text, const RunFiles& files)
 {
     static constexpr DWORD streams[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    unsigned length = 0;
+    while (text[length] != '\0')
+        ++length;
     for (DWORD stream : streams)
         if (!leads_into_the_run(stream, files)) {
-            unsigned length = 0;
-            while (text[length] != '\0')
-                ++length;
             unsigned written;
-            write_fully(GetStdHandle(stream), reinterpret_cast<const unsigned char*>(text), length,
-                        written);
-            return;
+            if (write_fully(GetStdHandle(stream), reinterpret_cast<const unsigned char*>(text),
+                            length, written) && written == length)
+                return;
+            if (written > 0)
+                return;
         }
 }
 
@@ -233,6 +244,7 @@ bool platform::open_destination(FileName name, FileHandle, FileHandle& handle)
         (information.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0)
         return true;
     CloseHandle(to_handle(handle));
+    handle = platform::no_file;
     return false;
 }
 
