@@ -28,12 +28,16 @@ tail_room               equ     127         ; 81h to FFh
 stack_room              equ     256         ; the most that the calls and DOS use
 
 ; One INT 21h call: AH = the function, and AL where a second value is given.
+; The carry is cleared first: a resident program that hooks a function and
+; ends with IRET hands back the flags the caller had, and a carry left set
+; by a comparison would then read as the call's failure.
 %macro dos 1-2
 %if %0 == 2
         mov     ax, (%1 << 8) | %2
 %else
         mov     ah, %1
 %endif
+        clc
         int     21h
 %endmacro
 
@@ -169,8 +173,7 @@ translate_file:
         mov     dx, source_cannot_be_opened
         jc      .failed
         xchg    bx, ax
-        call    is_same_file
-        mov     dx, same_file
+        call    is_same_file                ; DX = its message
         jc      .failed
         mov     dx, destination_name
         xor     cx, cx                      ; no attribute bits
@@ -219,11 +222,12 @@ close_if_open:
 ;          message when a read or a write failed or a write came up short.
 ; Changes: AX, CX, DX, SI, DI.
 copy_blocks:
-        mov     cx, block_size
-        mov     dx, block_buffer
-        dos     3Fh                         ; read
-        jc      .read_failed
-        xchg    cx, ax
+        call    read_block
+        jc      .done
+        jcxz    .block                      ; nothing to write, nothing to fit
+        call    has_room
+        jc      .write_failed
+.block:
         call    translate_block
         xchg    bx, bp
         dos     40h                         ; write, from DX
@@ -232,15 +236,65 @@ copy_blocks:
         cmp     ax, cx
         jne     .write_failed               ; a full disk
         cmp     ax, block_size
-        je      copy_blocks
-        clc
+        jne     .last
+        call    read_block
+        jnc     .block
+.done:
         ret
-.read_failed:
-        mov     dx, read_error
+.last:
+        clc
         ret
 .write_failed:
         mov     dx, write_error
         stc
+        ret
+
+; Reads the next block of the source.
+; Takes:   BX = the source handle.
+; Returns: CF clear, CX = the count read into block_buffer and DX =
+;          block_buffer; CF set and DX = the message when the read failed.
+; Changes: AX, CX, DX.
+read_block:
+        mov     cx, block_size
+        mov     dx, block_buffer
+        dos     3Fh                         ; read
+        xchg    cx, ax
+        jnc     .done
+        mov     dx, read_error
+.done:
+        ret
+
+; Tells whether the destination can take its first block. MS-DOS 2.00, asked
+; to write to a new, empty file on a disk with no free cluster, damages the
+; disk's allocation table and ends the program; so a file on such a disk is
+; not written at all. A device, or a drive that cannot be asked, is left to
+; the write.
+; Takes:   BP = the destination handle.
+; Returns: CF set when the destination is a file on a disk with no free
+;          cluster.
+; Changes: AX.
+has_room:
+        push    bx
+        push    cx
+        push    dx
+        mov     bx, bp
+        dos     44h, 00h                    ; device information, in DX
+        jc      .room
+        test    dl, 80h
+        jnz     .room
+        and     dl, 3Fh                     ; the file's drive, 0 for A
+        inc     dx                          ; 1 for A
+        dos     36h                         ; BX = the free clusters
+        cmp     ax, 0FFFFh                  ; no such drive
+        je      .room
+        cmp     bx, 1                       ; CF set when none is free
+        jmp     .done
+.room:
+        clc
+.done:
+        pop     dx
+        pop     cx
+        pop     bx
         ret
 
 ; Replaces each byte of the block by its entry in the table, in place.
@@ -266,9 +320,11 @@ translate_block:
 
 ; Tells whether the destination name reaches the file open as the source, so
 ; that creating it would empty the source before it is read. A device, such
-; as NUL or CON, is never the same file.
+; as NUL or CON, is never the same file. Names whose full form cannot be
+; made cannot be told apart, and are refused.
 ; Takes:   BX = the source handle, source_name, destination_name.
-; Returns: CF set when they are the same file.
+; Returns: CF clear when they are different files; CF set and DX = the
+;          message when they are the same file or cannot be told apart.
 ; Changes: AX, CX, DX, SI, DI.
 is_same_file:
         push    bx
@@ -280,11 +336,11 @@ is_same_file:
         mov     si, source_name
         mov     di, full_names
         call    build_full_name
-        jc      .different
+        jc      .unknown
         mov     si, destination_name
         mov     di, full_names + full_name_size
         call    build_full_name
-        jc      .different
+        jc      .unknown
         mov     si, full_names
         mov     di, full_names + full_name_size
 .compare:
@@ -293,8 +349,12 @@ is_same_file:
         jne     .different
         test    al, al
         jnz     .compare
+        mov     dx, same_file
         stc
         jmp     .done
+.unknown:
+        mov     dx, destination_cannot_be_opened
+        jmp     .done                       ; CF still set
 .different:
         clc
 .done:

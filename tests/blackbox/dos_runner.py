@@ -59,10 +59,11 @@ def tail(case, folder):
 
 
 def command(case, folder):
-    """A case may give its whole command line, to start another program."""
+    """A case may give its whole command line, to start another program, and
+    name its own folder in it as {folder}."""
     whole = getattr(case, "command", None)
     if whole:
-        return whole
+        return whole.replace("{folder}", folder)
     return f"C:\\{case.program.upper()}.COM{tail(case, folder)}"
 
 

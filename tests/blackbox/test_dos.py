@@ -26,7 +26,8 @@ EMULATOR = os.environ.get("DOS_EMULATOR", "dosbox")
 DOS_VERSION = tuple(int(part) for part in os.environ["DOS_VERSION"].split(".")) \
     if os.environ.get("DOS_VERSION") else None
 PROGRAMS = [COM_DIR / "ALTTOPC.COM", COM_DIR / "PCTOALT.COM"]
-FIXTURES = [FIXTURE_DIR / "TAIL127.COM", FIXTURE_DIR / "CPUTYPE.COM", FIXTURE_DIR / "LOWMEM.COM"]
+FIXTURES = [FIXTURE_DIR / "TAIL127.COM", FIXTURE_DIR / "CPUTYPE.COM", FIXTURE_DIR / "LOWMEM.COM",
+            FIXTURE_DIR / "HOOK47.COM"]
 
 
 @dataclass
@@ -95,6 +96,20 @@ def same_file_cases():
                                       (" SOURCE.BIN SOURCE.BI", "SOURCE.BI", DATA)]:
         yield TailCase(f"another file:{tail}", "alttopc", [], two, tail=tail,
                        after={destination: translate("alttopc", source)})
+
+
+def hooked_cases():
+    """Under a resident hook of function 47h that hands back the caller's own
+    carry, as MS-DOS 2.00's DOSBIOS does: a name that begins with '.' comes to
+    the call with the carry set by a comparison. Only where the program makes
+    the full names itself (DOS 2) does it ask 47h."""
+    for other in [".\\SAME.BIN", "..\\{folder}\\SAME.BIN", "SAME.BIN"]:
+        yield TailCase(f"same file as {other} under a hook of 47h", "alttopc", [],
+                       {"SAME.BIN": DATA}, output=SAME_FILE, status=FILE_FAILURE,
+                       after={"SAME.BIN": DATA}, command="C:\\HOOK47.COM SAME.BIN " + other)
+    yield TailCase("another file under a hook of 47h", "alttopc", [], {"SAME.BIN": DATA},
+                   after={"SAME.BIN": DATA, "DEST.BIN": TRANSLATED_DATA},
+                   command="C:\\HOOK47.COM .\\SAME.BIN .\\DEST.BIN")
 
 
 def device_cases():
@@ -167,7 +182,8 @@ class DosPrograms(unittest.TestCase):
         if missing:
             raise AssertionError(f"not built: {', '.join(missing)}")
         cls.scratch = tempfile.TemporaryDirectory()
-        cls.cases = [*shared_cases(host=False), *tail_cases(), *same_file_cases(), *device_cases(),
+        cls.cases = [*shared_cases(host=False), *tail_cases(), *same_file_cases(), *hooked_cases(),
+                     *device_cases(),
                      *memory_cases(), *manual_cases(), cpu_case()]
         cls.dos = DosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, EMULATOR, DOS_VERSION)
 
@@ -215,6 +231,24 @@ class Limits(unittest.TestCase):
             kept = subprocess.run(["mtype", "-i", str(image), "::SOURCE.BIN"], check=True,
                                   capture_output=True, timeout=60).stdout
             self.assertEqual(kept, data)
+
+    def test_a_disk_with_no_free_cluster_is_not_written(self):
+        # MS-DOS 2.00 damages such a disk's allocation table when a new file
+        # is written on it: the program writes nothing there.
+        data = sample(5000)
+        case = TailCase("no free cluster", "alttopc", [],
+                        command="C:\\ALTTOPC.COM A:\\SOURCE.BIN A:\\DEST.BIN")
+        with tempfile.TemporaryDirectory() as scratch:
+            source, image = Path(scratch, "source.bin"), Path(scratch, "full.ima")
+            source.write_bytes(data)
+            nearly_full_floppy(image, source, free=0)
+            fat_before = image.read_bytes()[512:512 + 9 * 512]
+            dos = DosRun([case], PROGRAMS, scratch, EMULATOR, DOS_VERSION, floppy=image)
+            self.assertEqual(dos.result(case), (FILE_FAILURE, WRITE_ERROR))
+            listing = subprocess.run(["mdir", "-i", str(image), "::DEST.BIN"], check=True,
+                                     capture_output=True, text=True, timeout=60).stdout
+            self.assertRegex(listing, r"DEST\s+BIN\s+0 ")
+            self.assertEqual(image.read_bytes()[512:512 + 9 * 512], fat_before)
 
     def dos_1_is_refused_and_nothing_touched(self):
         case = TailCase("DOS 1", "alttopc", [], SOURCE, output=INCORRECT_DOS_VERSION,
