@@ -28,17 +28,22 @@ tail_room               equ     127         ; 81h to FFh
 stack_room              equ     256         ; the most that the calls and DOS use
 
 ; One INT 21h call: AH = the function, and AL where a second value is given.
-; The carry is cleared first: a resident program that hooks a function and
-; ends with IRET hands back the flags the caller had, and a carry left set
-; by a comparison would then read as the call's failure.
 %macro dos 1-2
 %if %0 == 2
         mov     ax, (%1 << 8) | %2
 %else
         mov     ah, %1
 %endif
-        clc
         int     21h
+%endmacro
+
+; The same for a call whose success is read from the carry, which is cleared
+; first: a resident program that hooks a function and ends with IRET hands
+; back the flags the caller had, and a carry left set by a comparison would
+; then read as the call's failure.
+%macro dos_carry 1-2
+        clc
+        dos     %{1:-1}
 %endmacro
 
 ; Runs the program and ends it with its exit status.
@@ -169,7 +174,7 @@ translate_file:
         xor     bx, bx                      ; BX, the source: none yet
         mov     bp, bx                      ; BP, the destination: none yet
         mov     dx, source_name
-        dos     3Dh, 00h                    ; open for reading
+        dos_carry 3Dh, 00h                  ; open for reading
         mov     dx, source_cannot_be_opened
         jc      .failed
         xchg    bx, ax
@@ -177,7 +182,7 @@ translate_file:
         jc      .failed
         mov     dx, destination_name
         xor     cx, cx                      ; no attribute bits
-        dos     3Ch                         ; create, or empty
+        dos_carry 3Ch                       ; create, or empty
         mov     dx, destination_cannot_be_opened
         jc      .failed
         xchg    bp, ax
@@ -210,7 +215,7 @@ close_if_open:
         test    bx, bx                      ; clears CF
         jz      .done
         push    ax
-        dos     3Eh                         ; close
+        dos_carry 3Eh                       ; close
         pop     ax
 .done:
         ret
@@ -230,7 +235,7 @@ copy_blocks:
 .block:
         call    translate_block
         xchg    bx, bp
-        dos     40h                         ; write, from DX
+        dos_carry 40h                       ; write, from DX
         xchg    bx, bp
         jc      .write_failed
         cmp     ax, cx
@@ -257,7 +262,7 @@ copy_blocks:
 read_block:
         mov     cx, block_size
         mov     dx, block_buffer
-        dos     3Fh                         ; read
+        dos_carry 3Fh                       ; read
         xchg    cx, ax
         jnc     .done
         mov     dx, read_error
@@ -278,7 +283,7 @@ has_room:
         push    cx
         push    dx
         mov     bx, bp
-        dos     44h, 00h                    ; device information, in DX
+        dos_carry 44h, 00h                  ; device information, in DX
         jc      .room
         test    dl, 80h
         jnz     .room
@@ -328,7 +333,7 @@ translate_block:
 ; Changes: AX, CX, DX, SI, DI.
 is_same_file:
         push    bx
-        dos     44h, 00h                    ; device information, in DX
+        dos_carry 44h, 00h                  ; device information, in DX
         jc      .names
         test    dl, 80h
         jnz     .different
@@ -374,7 +379,7 @@ build_full_name:
         dos     30h                         ; AL = the major version
         cmp     al, 3
         jb      .by_hand
-        dos     60h                         ; DS:SI to ES:DI
+        dos_carry 60h                       ; DS:SI to ES:DI
         ret
 .by_hand:
         mov     ax, [si]
@@ -399,7 +404,7 @@ build_full_name:
         push    si
         mov     si, current_directory
         inc     dl                          ; 1 for A
-        dos     47h                         ; the current directory of DL
+        dos_carry 47h                       ; the current directory of DL
         jc      .no_drive
         call    append_path
         pop     si
