@@ -14,15 +14,18 @@ folder made here holds a file.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from cases import DIRECTORY, set_up
 
 HERE = Path(__file__).resolve().parent
 NODE_RUNNER = HERE.parent / "dos" / "dosbox_x.js"
+SYSTEMS = HERE.parent / "dos" / "systems"
 
 DOSBOX_CONFIG = """\
 [sdl]
@@ -159,3 +162,93 @@ class DosRun:
 
     def find(self, case):
         return lambda name: find(self.folder(case), name)
+
+
+def on_real_dos(line):
+    """A case's command line for a real COMMAND.COM booted from A:, which
+    stands for the emulators' C:. COMMAND.COM 2.02 runs nothing named with a
+    backslash: a program is run by its bare name from the case's folder,
+    which holds a copy of it."""
+    line = re.sub(r"^C:\\(\w+)\.COM", r"\1", line)
+    return re.sub(r"\b([Cc]):", lambda drive: "A:" if drive.group(1) == "C" else "a:", line)
+
+
+def mtools(*argv):
+    subprocess.run(argv, check=True, capture_output=True, timeout=60)
+
+
+class RealDosRun:
+    """Runs each case on a real DOS kernel (`system`: a folder of
+    tests/dos/systems) booted in QEMU from a 1.44 MB floppy image of its own
+    that holds the system, the programs and the case's folder; AUTOEXEC.BAT
+    runs it and ends the machine with QEMUEXIT.COM, and the image is then read
+    back. One boot a case: on MS-DOS 2.00 with DOSBIOS, a batch that runs many
+    programs from many folders comes to "EXEC failure" part-way, whatever the
+    programs (DOSBIOS's floppy driver), and every case after it with it. The
+    boots run side by side. `floppy`, an image of the tests' own, is drive B:
+    of every boot."""
+
+    def __init__(self, cases, programs, scratch, system, floppy=None):
+        self.system_dir = SYSTEMS / system
+        self.system = system
+        self.programs = programs
+        self.floppy = floppy
+        self.scratch = Path(scratch)
+        self.results = self.scratch / "results"
+        self.results.mkdir()
+        self.folders = {case.name: f"C{number:03d}" for number, case in enumerate(cases, 1)}
+        with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            list(pool.map(self.run_case, cases))
+
+    def run_case(self, case):
+        folder = self.folders[case.name]
+        stage = self.scratch / "stage" / folder
+        stage.joinpath(folder).mkdir(parents=True)
+        for program in self.programs:
+            shutil.copy(program, stage)
+            shutil.copy(program, stage / folder)
+        set_up(case, stage / folder)
+        keep_folders(case, stage / folder)
+        batch = ["ECHO OFF", f"CD \\{folder}",
+                 f"{on_real_dos(command(case, folder))} > OUT.TXT", STATUS_LINES,
+                 "CD \\", f"ECHO done> {DONE}", "QEMUEXIT"]
+        stage.joinpath("AUTOEXEC.BAT").write_bytes(
+            "\r\n".join(batch).encode("latin-1") + b"\r\n")
+        image = self.scratch / f"{folder}.ima"
+        self.make_boot_disk(image, stage)
+        drives = ["-drive", f"file={image},format=raw,if=floppy,index=0"]
+        if self.floppy:
+            drives += ["-drive", f"file={self.floppy},format=raw,if=floppy,index=1"]
+        result = subprocess.run(
+            ["qemu-system-i386", "-display", "none", "-m", "2", *drives, "-boot", "a",
+             "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-no-reboot"],
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        # The exit device ends QEMU with (value << 1) | 1.
+        if result.returncode != 1:
+            raise RuntimeError(f"QEMU ended with {result.returncode}: {result.stderr[-2000:]!r}")
+        mtools("mcopy", "-s", "-n", "-i", str(image), f"::{folder}", str(self.results))
+        if not mtools_exists(image, DONE):
+            raise RuntimeError(f"{self.system} did not run the batch of {case.name}")
+
+    def make_boot_disk(self, image, stage):
+        mtools("mformat", "-C", "-f", "1440", "-B", str(self.system_dir / "bootsect.bin"),
+               "-i", str(image), "::")
+        # The boot sectors load the two system files from the first clusters
+        # and the first two entries of the root.
+        mtools("mcopy", "-i", str(image), str(self.system_dir / "IO.SYS"),
+               str(self.system_dir / "MSDOS.SYS"), str(self.system_dir / "COMMAND.COM"), "::")
+        if self.system == "msdos4":
+            mtools("mattrib", "-i", str(image), "+s", "+h", "+r", "::IO.SYS", "::MSDOS.SYS")
+            with open(image, "r+b") as disk:  # its boot sector reads BIOS drive 0, not 80h
+                disk.seek(0x24)
+                disk.write(b"\0")
+        mtools("mcopy", "-s", "-i", str(image), *[str(p) for p in sorted(stage.iterdir())], "::")
+
+    folder = DosRun.folder
+    result = DosRun.result
+    find = DosRun.find
+
+
+def mtools_exists(image, name):
+    return subprocess.run(["mdir", "-i", str(image), "::" + name], capture_output=True,
+                          timeout=60).returncode == 0

@@ -50,7 +50,7 @@ LONG_WORD = ".\\" * 35 + "SOURCE.BIN" + "\\X" * 10
 OPENS_80_CHARACTERS = EMULATOR == "dosbox-x"
 
 
-def tail_cases():
+def tail_cases(opens_80_characters=OPENS_80_CHARACTERS):
     ok = {"DEST.BIN": TRANSLATED_DATA}
     yield TailCase("tabs between words", "alttopc", [], SOURCE, after=ok,
                    tail="\tSOURCE.BIN\tDEST.BIN")
@@ -62,7 +62,7 @@ def tail_cases():
                    after=ok, tail=f" {WHOLE_WORD} DEST.BIN")
     yield TailCase("a 100-character word is one word", "alttopc", [], SOURCE,
                    output=usage("alttopc"), status=USAGE, tail=" " + LONG_WORD)
-    if OPENS_80_CHARACTERS:
+    if opens_80_characters:
         yield TailCase("a 100-character word is cut to 80", "alttopc", [], SOURCE, after=ok,
                        tail=" " + LONG_WORD + " DEST.BIN")
     else:
@@ -112,13 +112,13 @@ def hooked_cases():
                    command="C:\\HOOK47.COM .\\SAME.BIN .\\DEST.BIN")
 
 
-def device_cases():
+def device_cases(nul_ends=EMULATOR != "dosbox"):
     """A device is never refused as the same file."""
     yield TailCase("NUL as destination", "pctoalt", [], SOURCE, after=SOURCE,
                    tail=" SOURCE.BIN NUL")
     # DOSBox 0.74's NUL gives zeros for ever where DOS gives the end of the
-    # file, so a read of it is left to DOSBox-X. CON needs a keyboard.
-    if EMULATOR == "dosbox-x":
+    # file, so a read of it is left to the others. CON needs a keyboard.
+    if nul_ends:
         yield TailCase("NUL as source and destination", "alttopc", [], tail=" NUL NUL")
         yield TailCase("NUL as source", "alttopc", [], tail=" NUL DEST.BIN",
                        after={"DEST.BIN": b""})
@@ -168,9 +168,8 @@ def manual_cases():
                               "OLD/A.TXT": DATA, "PC/ALTTOPC.$$$": None})
 
 
-def cpu_case():
+def cpu_case(is_8086=EMULATOR == "dosbox-x"):
     """The emulator's CPU is what it claims: 0 for an 8086, 1 for anything later."""
-    is_8086 = EMULATOR == "dosbox-x"
     return TailCase(f"the CPU is {'an 8086' if is_8086 else 'later than an 8086'}", "alttopc",
                     [], command="C:\\CPUTYPE.COM", status=0 if is_8086 else 1)
 

@@ -1,4 +1,4 @@
-; Starts C:\ALTTOPC.COM with this program's own command tail while a hook of
+; Starts \ALTTOPC.COM with this program's own command tail while a hook of
 ; function 47h of its own is in place, as MS-DOS 2.00's DOSBIOS hooks it:
 ; the hook ends with IRET, so the caller gets back the flags it had going in,
 ; its carry among them, not DOS's. Ends with the program's exit status, the

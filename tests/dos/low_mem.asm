@@ -1,4 +1,4 @@
-; Starts C:\ALTTOPC.COM SOURCE.BIN DEST.BIN with about 3 KiB of memory, less
+; Starts \ALTTOPC.COM SOURCE.BIN DEST.BIN with about 3 KiB of memory, less
 ; than its buffers need: it allocates all the memory it may but that much
 ; first, as a resident program would. Ends with the program's exit status.
         cpu     8086

@@ -1,4 +1,4 @@
-; Starts C:\ALTTOPC.COM with a command tail of 127 characters, the most that
+; Starts \ALTTOPC.COM with a command tail of 127 characters, the most that
 ; the program segment prefix holds, and no carriage return after them: the
 ; count that another program may give through function 4Bh, which no command
 ; line can type. Ends with the program's exit status.

@@ -1,0 +1,100 @@
+"""The DOS programs on Microsoft's own MS-DOS kernels, booted in QEMU from a
+floppy image: MS-DOS 2.00 on the DOSBIOS IO.SYS with its hook of function
+47h, which hands back the caller's carry, and without it; and MS-DOS 4.00
+(tests/dos/systems). DOS_SYSTEM names the one to boot. The cases are the
+emulators' (test_dos.py), but for the manual's batch files, which need a
+COMMAND.COM with CALL and are COMMAND.COM's work, not the programs'.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, WRITE_ERROR, check_after, sample,
+                   shared_cases, translate)
+from dos_runner import RealDosRun
+from test_dos import (FIXTURE_DIR, PROGRAMS, TailCase, cpu_case, device_cases, hooked_cases,
+                      memory_cases, nearly_full_floppy, same_file_cases, tail_cases)
+
+SYSTEM = os.environ.get("DOS_SYSTEM", "msdos2")
+FIXTURES = [FIXTURE_DIR / name for name in
+            ["TAIL127.COM", "CPUTYPE.COM", "LOWMEM.COM", "HOOK47.COM", "QEMUEXIT.COM"]]
+
+
+class RealKernel(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = [str(path) for path in PROGRAMS + FIXTURES if not path.is_file()]
+        if missing:
+            raise AssertionError(f"not built: {', '.join(missing)}")
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.cases = [*shared_cases(host=False), *tail_cases(opens_80_characters=True),
+                     *same_file_cases(), *hooked_cases(), *device_cases(nul_ends=True),
+                     *memory_cases(), cpu_case(is_8086=False)]
+        if SYSTEM == "msdos4":
+            # MS-DOS 4.00 cannot make the full name of a path that goes up
+            # from the root (function 60h fails), so the program cannot tell
+            # the two apart and refuses, the source kept.
+            for case in cls.cases:
+                if case.name == "same file as C:\\..\\{folder}\\SOURCE.BIN":
+                    case.output = DESTINATION_CANNOT_BE_OPENED
+        cls.dos = RealDosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, SYSTEM)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_every_case(self):
+        for case in self.cases:
+            with self.subTest(case.name):
+                status, output = self.dos.result(case)
+                self.assertEqual((status, output), (case.status, case.output))
+                check_after(self, case, None, find=self.dos.find(case))
+
+
+def mtype(image, name):
+    return subprocess.run(["mtype", "-i", str(image), "::" + name], check=True,
+                          capture_output=True, timeout=60).stdout
+
+
+class FullDisks(unittest.TestCase):
+    """The disk in drive B:, the boot disk keeping the results."""
+
+    def run_on(self, data, free):
+        case = TailCase("full disk", "alttopc", [],
+                        command="C:\\ALTTOPC.COM B:\\SOURCE.BIN B:\\DEST.BIN")
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        source, image = Path(scratch.name, "source.bin"), Path(scratch.name, "full.ima")
+        source.write_bytes(data)
+        nearly_full_floppy(image, source, free=free)
+        fat = image.read_bytes()[512:512 + 2 * 9 * 512]
+        dos = RealDosRun([case], PROGRAMS + FIXTURES, scratch.name, SYSTEM, floppy=image)
+        self.assertEqual(dos.result(case), (FILE_FAILURE, WRITE_ERROR))
+        self.assertEqual(mtype(image, "SOURCE.BIN"), data)
+        return image, fat
+
+    def test_no_free_cluster_writes_nothing_and_keeps_the_disk_whole(self):
+        # MS-DOS 2.00 would print "File allocation table bad" and damage the
+        # FAT's media byte if the program wrote to the new file.
+        image, fat = self.run_on(sample(5000), free=0)
+        self.assertEqual(image.read_bytes()[512:512 + 2 * 9 * 512], fat)
+        self.assertEqual(mtype(image, "DEST.BIN"), b"")
+
+    def test_a_block_that_does_not_fit_is_a_write_error(self):
+        # These kernels allocate every cluster a write needs before writing
+        # any, so a block that does not fit writes nothing: what is left is
+        # the whole blocks before it, where DOSBox keeps part of the block.
+        data = sample(40000)
+        image, _ = self.run_on(data, free=10 * 1024)
+        written = mtype(image, "DEST.BIN")
+        self.assertEqual(len(written) % 4096, 0)
+        self.assertGreater(len(written), 0)
+        self.assertEqual(written, translate("alttopc", data)[:len(written)])
+
+
+if __name__ == "__main__":
+    unittest.main()
