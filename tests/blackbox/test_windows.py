@@ -14,8 +14,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, SAME_FILE, TRANSLATED,
-                   WRITE_ERROR, check_after, sample, set_up, shared_cases, translate, usage)
+from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, SAME_FILE,
+                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, WRITE_ERROR, check_after, sample, set_up, shared_cases, translate, usage)
 from wine import ENVIRONMENT, PROGRAM_DIR, as_ordinary_user, ordinary_user_environment
 
 ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll", "shell32.dll"}
@@ -250,6 +250,57 @@ class TwoVolumes(WindowsTest):
         # The same file by its drive and by Z: is still refused.
         self.assertEqual(result.stdout, b"0\n" + SAME_FILE + b"1\n", result.stderr)
         self.assertEqual((self.folder / "translated").read_bytes(), translate("alttopc", data))
+
+
+# A FUSE view of a folder (bindfs), seen in this mount namespace only, by a
+# wine server of its own as in TWO_VOLUMES_SCRIPT: wine shows its files on
+# another volume with the same IDs, sizes and times.
+FUSE_SCRIPT = r"""
+set -e
+cd "$1"
+server="/tmp/.wine-$(id -u)"
+[ -f "$WINEPREFIX/wineserver" ] && server="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
+mkdir -p "$server" orig view
+mount -t tmpfs -o mode=0700 none "$server"
+cat "$2" > orig/f
+cat "$2" > orig/g
+bindfs --no-allow-other orig view
+for names in "view/f orig/f" "orig/f view/f"; do
+    wine "$0" $names && echo " $?" || echo " $?"
+    cmp -s orig/f "$2" && echo kept
+done
+wine "$0" missing view/b > orig/b 2> message && echo "$?" || echo "$?"
+[ ! -s orig/b ] && cat message
+wine "$0" view/g orig/h && echo "$?" || echo "$?"
+wineserver -k || true
+fusermount3 -u view
+"""
+
+
+class FuseView(WindowsTest):
+    def test_the_same_file_through_a_fuse_view_is_refused(self):
+        if os.geteuid() != 0 or not shutil.which("unshare") or not Path("/dev/fuse").exists():
+            self.skipTest("a FUSE mount needs root, unshare and /dev/fuse: not run")
+        self.assertIsNotNone(shutil.which("bindfs"), "bindfs is needed (scripts/install-deps)")
+        data = sample(300000)
+        (self.folder / "data").write_bytes(data)
+        result = subprocess.run(["unshare", "-m", "sh", "-c", FUSE_SCRIPT,
+                                 str(PROGRAM_DIR / "alttopc.exe"), str(self.folder),
+                                 str(self.folder / "data")],
+                                capture_output=True, env=ENVIRONMENT, timeout=120)
+        self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2 + b"1\n" +
+                         SOURCE_CANNOT_BE_OPENED + b"0\n", result.stderr)
+        self.assertEqual((self.folder / "orig" / "h").read_bytes(), translate("alttopc", data))
+
+
+class ClosedStandardOutput(WindowsTest):
+    def test_the_message_goes_to_standard_error(self):
+        executable = PROGRAM_DIR / "alttopc.exe"
+        result = subprocess.run(["sh", "-c", 'exec wine "$0" missing dest >&-', str(executable)],
+                                cwd=self.folder, env=ENVIRONMENT, capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stderr),
+                         (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
+        self.assertFalse((self.folder / "dest").exists())
 
 
 class Races(WindowsTest):
