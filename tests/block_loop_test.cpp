@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "kernels/kernels.hpp"
 #include "tables/alt_to_pc.hpp"
+#include "tables/pc_to_alt.hpp"
 #include "tests/fake_platform.hpp"
 #include "translator/translator.hpp"
 
@@ -145,14 +147,30 @@ TEST_F(BlockLoop, FailedCloseOfTheDestinationIsAWriteError)
     EXPECT_EQ(fake.calls.back(), "close 6");
 }
 
-TEST(TranslateBlock, EveryByteGoesThroughTheTable)
+// Through the kernel that start-up chooses for each program's table on this
+// CPU, as the programs call it: every byte value, at every start and length
+// around the kernels' widths.
+TEST(TranslateBlock, EveryByteGoesThroughTheChosenKernel)
 {
-    std::vector<unsigned char> block(256);
+    for (const TranslationTable* table : {&alt_to_pc_table, &pc_to_alt_table}) {
+        choose_translation_kernel(*table);
+        for (unsigned start = 0; start < 64; ++start)
+            for (unsigned count : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 255u, 256u, 257u, 4096u}) {
+                std::vector<unsigned char> block(start + count + 64);
+                for (unsigned i = 0; i < block.size(); ++i)
+                    block[i] = static_cast<unsigned char>(i * 37 + start);
+                std::vector<unsigned char> expected = block;
+                for (unsigned i = start; i < start + count; ++i)
+                    expected[i] = (*table)[expected[i]];
+                translate_block(block.data() + start, count, *table);
+                ASSERT_EQ(block, expected) << "start " << start << ", count " << count;
+            }
+    }
+    // The other tests translate through both tables: a kernel for any table.
+    TranslationTable any_table{};
     for (unsigned i = 0; i < 256; ++i)
-        block[i] = static_cast<unsigned char>(i);
-    const std::vector<unsigned char> expected = translated(block);
-    translate_block(block.data(), 256, alt_to_pc_table);
-    EXPECT_EQ(block, expected);
+        any_table.entry[i] = static_cast<unsigned char>(255 - i);
+    choose_translation_kernel(any_table);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
  * name an environment variable gives:
  *   ALTTOPC_FAIL_CLOSE      the close closes, then reports EIO, as NFS or a
  *                           quota reports a write that did not reach the file
- *   ALTTOPC_WRITE_NOTHING   every write takes nothing and reports no error */
+ *   ALTTOPC_WRITE_NOTHING   every write takes nothing and reports no error
+ *   ALTTOPC_WRITE_SHORT     every write takes at most 1000 bytes, as a pipe
+ *                           or a signal may leave it */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -46,5 +48,7 @@ ssize_t write(int descriptor, const void* buffer, size_t count)
         (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
     if (count > 0 && is_named(descriptor, "ALTTOPC_WRITE_NOTHING"))
         return 0;
+    if (count > 1000 && is_named(descriptor, "ALTTOPC_WRITE_SHORT"))
+        count = 1000;
     return real_write(descriptor, buffer, count);
 }

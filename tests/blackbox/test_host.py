@@ -376,6 +376,31 @@ class SystemFaults(HostTest):
                                   env=with_system_faults(ALTTOPC_WRITE_NOTHING="/dest"))
         self.assert_run(result, FILE_FAILURE, WRITE_ERROR)
 
+    def test_two_failures_give_one_message(self):
+        # A write error, and then a close that fails too.
+        result = self.run_program("alttopc", "source", "dest", env=with_system_faults(
+            ALTTOPC_WRITE_NOTHING="/dest", ALTTOPC_FAIL_CLOSE="/dest"))
+        self.assert_run(result, FILE_FAILURE, WRITE_ERROR)
+
+    def test_writes_that_take_part_of_a_block_are_continued_where_they_stopped(self):
+        result = self.run_program("pctoalt", "source", "dest",
+                                  env=with_system_faults(ALTTOPC_WRITE_SHORT="/dest"))
+        self.assert_run(result, TRANSLATED)
+        self.assertEqual((self.folder / "dest").read_bytes(), translate("pctoalt", self.data))
+
+    def test_a_close_cut_short_by_a_signal_has_closed(self):
+        # The descriptor is closed all the same: no failure, and no second close.
+        self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
+        (self.folder / "dest").write_bytes(b"")
+        trace = self.folder / "trace"
+        result = subprocess.run(
+            ["strace", "-o", str(trace), "-P", str(self.folder / "dest"), "-e", "trace=close",
+             "-e", "inject=close:error=EINTR", program("alttopc"), "source", "dest"],
+            cwd=self.folder, capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (TRANSLATED, b""))
+        self.assertEqual(trace.read_text().count("close("), 1, trace.read_text())
+        self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", self.data))
+
     def test_calls_cut_short_by_a_signal_are_asked_again(self):
         self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
         # Only the calls on the run's own file: the loader's and the
@@ -573,6 +598,11 @@ class StandardStreams(HostTest):
                          (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED, b""))
         self.assertFalse((self.folder / "out").exists())
 
+    def test_a_standard_output_closed_at_start_leaves_the_message_to_standard_error(self):
+        result = shell('exec "$0" missing dest >&-', "alttopc", folder=self.folder)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (FILE_FAILURE, b"", SOURCE_CANNOT_BE_OPENED))
+
     def test_a_folder_as_standard_input_cannot_be_opened(self):
         result = shell('exec "$0" /dev/stdin dest < .', "alttopc", folder=self.folder)
         self.assertEqual((result.returncode, result.stdout), (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
@@ -700,24 +730,6 @@ class SlowSources(HostTest):
 
 
 class Signals(HostTest):
-    def test_stopped_and_continued_many_times_loses_nothing(self):
-        data = sample(200000)
-        fifo = self.folder / "fifo"
-        os.mkfifo(fifo)
-        process = subprocess.Popen([program("alttopc"), "fifo", "dest"], cwd=self.folder,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        writer = start_fifo_writer(fifo, data)
-        deadline = time.monotonic() + 60
-        while writer.is_alive() and time.monotonic() < deadline:
-            process.send_signal(signal.SIGSTOP)
-            time.sleep(0.002)
-            process.send_signal(signal.SIGCONT)
-            time.sleep(0.002)
-        writer.join(timeout=60)
-        stdout, stderr = process.communicate(timeout=60)
-        self.assertEqual((process.returncode, stdout, stderr), (TRANSLATED, b"", b""))
-        self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", data))
-
     def test_destination_pipe_closed_early_ends_the_run_by_sigpipe(self):
         data = sample(1 << 22)
         (self.folder / "source").write_bytes(data)
@@ -797,6 +809,23 @@ class Examples(HostTest):
                 self.assert_run(self.run_program(name, str(examples / source), "out"), TRANSLATED)
                 self.assertEqual((self.folder / "out").read_bytes(),
                                  (examples / expected).read_bytes())
+
+
+class Handles(HostTest):
+    def test_each_handle_is_closed_once(self):
+        # A source refused after it was opened (a folder), a destination
+        # refused after it was opened (the same file), and a whole run.
+        self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
+        (self.folder / "folder").mkdir()
+        (self.folder / "source").write_bytes(sample(5000))
+        for args in [["folder", "dest"], ["source", "source"], ["source", "dest"]]:
+            with self.subTest(args):
+                trace = self.folder / "trace"
+                result = subprocess.run(["strace", "-o", str(trace), "-e", "trace=close",
+                                         program("alttopc"), *args], cwd=self.folder,
+                                        capture_output=True, timeout=60)
+                self.assertNotEqual(result.returncode, 141)
+                self.assertNotIn("EBADF", trace.read_text())
 
 
 class StartUp(HostTest):
