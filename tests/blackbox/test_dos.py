@@ -83,13 +83,23 @@ def same_file_cases():
     for other in ["source.bin", ".\\SOURCE.BIN", "./source.bin", "C:SOURCE.BIN",
                   "c:\\{folder}\\source.bin", "..\\{folder}\\SOURCE.BIN",
                   "C:\\{folder}\\..\\{folder}\\.\\SOURCE.BIN",
-                  "C:\\..\\{folder}\\SOURCE.BIN"]:  # '..' stays at the root
+                  "C:\\..\\{folder}\\SOURCE.BIN",  # '..' stays at the root
+                  "/{folder}/SOURCE.BIN", "C:/{folder}/source.bin"]:
         yield TailCase(f"same file as {other}", "alttopc", [], SOURCE, output=SAME_FILE,
                        status=FILE_FAILURE, after=SOURCE, tail=" SOURCE.BIN " + other)
     # Both names are SOURCEFI.BIN once cut to 8.3.
     yield TailCase("same file after the cut to 8.3", "alttopc", [], {"SOURCEFI.BIN": DATA},
                    output=SAME_FILE, status=FILE_FAILURE, after={"SOURCEFI.BIN": DATA},
                    tail=" SOURCEFILE.BIN SOURCEFIX.BIN")
+    # '..' that goes up from two levels below the root, and past a part cut to 8.3.
+    deep = {"SUB/SOURCE.BIN": DATA, "SUB/X/KEEP.TXT": b""}
+    for other in ["SUB\\X\\..\\SOURCE.BIN", "SUB\\X\\Y\\..\\..\\SOURCE.BIN",
+                  "SUB\\LONGFOLDER1\\..\\SOURCE.BIN", ".\\SUB\\X\\..\\.\\SOURCE.BIN"]:
+        yield TailCase(f"same file as {other}", "alttopc", [], deep, output=SAME_FILE,
+                       status=FILE_FAILURE, after=deep, tail=" SUB\\SOURCE.BIN " + other)
+    yield TailCase("another file: SUB\\X\\..\\..\\SOURCE.BIN", "alttopc", [],
+                   {**deep, "SOURCE.BIN": OLD}, tail=" SUB\\SOURCE.BIN SUB\\X\\..\\..\\SOURCE.BIN",
+                   after={"SUB/SOURCE.BIN": DATA, "SOURCE.BIN": TRANSLATED_DATA})
     two = {"SOURCE.BIN": DATA, "SUB/SOURCE.BIN": OLD}
     for tail, destination, source in [(" SOURCE.BIN SUB\\SOURCE.BIN", "SUB/SOURCE.BIN", DATA),
                                       (" SUB\\SOURCE.BIN SUB\\..\\SOURCE.BIN", "SOURCE.BIN", OLD),
