@@ -27,7 +27,7 @@ DOS_VERSION = tuple(int(part) for part in os.environ["DOS_VERSION"].split(".")) 
     if os.environ.get("DOS_VERSION") else None
 PROGRAMS = [COM_DIR / "ALTTOPC.COM", COM_DIR / "PCTOALT.COM"]
 FIXTURES = [FIXTURE_DIR / "TAIL127.COM", FIXTURE_DIR / "CPUTYPE.COM", FIXTURE_DIR / "LOWMEM.COM",
-            FIXTURE_DIR / "HOOK47.COM"]
+            FIXTURE_DIR / "HOOK47.COM", FIXTURE_DIR / "MEMEDGE.COM", FIXTURE_DIR / "MEMSIZE.COM"]
 
 
 @dataclass
@@ -134,12 +134,30 @@ def device_cases(nul_ends=EMULATOR != "dosbox"):
                        after={"DEST.BIN": b""})
 
 
-def memory_cases():
+def memory_need(stack_below_top):
+    """The paragraphs that ALTTOPC.COM needs, its prefix included: up to the
+    end of its buffers and stack (memory_end in its map), with the stack
+    pointer that DOS starts a .COM program with, `stack_below_top` bytes
+    below the top of its memory, at that end or above."""
+    symbols = COM_DIR.joinpath("ALTTOPC.MAP").read_text()
+    memory_end = int(re.search(r"\s([0-9A-F]+)\s+memory_end$", symbols, re.M).group(1), 16)
+    return (memory_end + stack_below_top + 15) // 16
+
+
+def memory_cases(stack_below_top=2):
     """Started by a program that leaves it too little memory for its buffers,
-    the program says so and touches nothing."""
+    the program says so and touches nothing; with exactly what it needs, it
+    translates."""
     yield TailCase("too little memory", "alttopc", [], SOURCE, command="C:\\LOWMEM.COM",
                    output=NOT_ENOUGH_MEMORY, status=FILE_FAILURE,
                    after={**SOURCE, "DEST.BIN": None})
+    need = memory_need(stack_below_top)
+    yield TailCase(f"exactly the memory needed, {need} paragraphs", "alttopc", [], SOURCE,
+                   command=f"C:\\MEMEDGE.COM {need}",
+                   after={**SOURCE, "DEST.BIN": TRANSLATED_DATA})
+    yield TailCase("a paragraph less than needed", "alttopc", [], SOURCE,
+                   command=f"C:\\MEMEDGE.COM {need - 1}", output=NOT_ENOUGH_MEMORY,
+                   status=FILE_FAILURE, after={**SOURCE, "DEST.BIN": None})
 
 
 MANUAL = Path(__file__).resolve().parents[2] / "docs" / "ALTTOPC.TXT"

@@ -20,8 +20,14 @@ from test_dos import (FIXTURE_DIR, PROGRAMS, TailCase, cpu_case, device_cases, h
                       memory_cases, nearly_full_floppy, same_file_cases, tail_cases)
 
 SYSTEM = os.environ.get("DOS_SYSTEM", "msdos2")
+# Where each kernel starts a .COM program's stack with less than 64 KiB:
+# MS-DOS 4.00 at the top less the word it pushes, as the emulators do;
+# MS-DOS 2.00 257 bytes below the top (seen: SP = 17CFh in 397 paragraphs), so
+# that the program needs 16 paragraphs more there.
+STACK_BELOW_TOP = 0x101 if SYSTEM.startswith("msdos2") else 2
 FIXTURES = [FIXTURE_DIR / name for name in
-            ["TAIL127.COM", "CPUTYPE.COM", "LOWMEM.COM", "HOOK47.COM", "QEMUEXIT.COM"]]
+            ["TAIL127.COM", "CPUTYPE.COM", "LOWMEM.COM", "HOOK47.COM", "MEMEDGE.COM",
+             "MEMSIZE.COM", "QEMUEXIT.COM"]]
 
 
 class RealKernel(unittest.TestCase):
@@ -33,7 +39,7 @@ class RealKernel(unittest.TestCase):
         cls.scratch = tempfile.TemporaryDirectory()
         cls.cases = [*shared_cases(host=False), *tail_cases(opens_80_characters=True),
                      *same_file_cases(), *hooked_cases(), *device_cases(nul_ends=True),
-                     *memory_cases(), cpu_case(is_8086=False)]
+                     *memory_cases(stack_below_top=STACK_BELOW_TOP), cpu_case(is_8086=False)]
         if SYSTEM == "msdos4":
             # MS-DOS 4.00 cannot make the full name of a path that goes up
             # from the root (function 60h fails), so the program cannot tell
