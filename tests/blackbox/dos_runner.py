@@ -25,6 +25,7 @@ from cases import DIRECTORY, set_up
 
 HERE = Path(__file__).resolve().parent
 NODE_RUNNER = HERE.parent / "dos" / "dosbox_x.js"
+BOOT_RUNNER = HERE.parent / "dos" / "boot_dosbox_x.js"
 SYSTEMS = HERE.parent / "dos" / "systems"
 
 DOSBOX_CONFIG = """\
@@ -179,18 +180,20 @@ def mtools(*argv):
 
 class RealDosRun:
     """Runs each case on a real DOS kernel (`system`: a folder of
-    tests/dos/systems) booted in QEMU from a 1.44 MB floppy image of its own
-    that holds the system, the programs and the case's folder; AUTOEXEC.BAT
-    runs it and ends the machine with QEMUEXIT.COM, and the image is then read
-    back. One boot a case: on MS-DOS 2.00 with DOSBIOS, a batch that runs many
-    programs from many folders comes to "EXEC failure" part-way, whatever the
-    programs (DOSBIOS's floppy driver), and every case after it with it. The
-    boots run side by side. `floppy`, an image of the tests' own, is drive B:
-    of every boot."""
+    tests/dos/systems) booted from a 1.44 MB floppy image of its own that
+    holds the system, the programs and the case's folder, on `machine`: QEMU
+    (a 486 or later) or DOSBox-X on an 8086. AUTOEXEC.BAT runs the case and
+    ends QEMU with QEMUEXIT.COM (DOSBox-X's runner waits for DONE.TXT), and
+    the image is then read back. One boot a case: on MS-DOS 2.00 with
+    DOSBIOS, a batch that runs many programs from many folders comes to "EXEC
+    failure" part-way, whatever the programs, and every case after it with
+    it. The boots run side by side. `floppy`, an image of the tests' own, is
+    drive B: of every boot."""
 
-    def __init__(self, cases, programs, scratch, system, floppy=None):
+    def __init__(self, cases, programs, scratch, system, floppy=None, machine="qemu"):
         self.system_dir = SYSTEMS / system
         self.system = system
+        self.machine = machine
         self.programs = programs
         self.floppy = floppy
         self.scratch = Path(scratch)
@@ -216,6 +219,15 @@ class RealDosRun:
             "\r\n".join(batch).encode("latin-1") + b"\r\n")
         image = self.scratch / f"{folder}.ima"
         self.make_boot_disk(image, stage)
+        if self.machine == "qemu":
+            self.boot_qemu(image)
+        else:
+            self.boot_dosbox_x(image)
+        mtools("mcopy", "-s", "-n", "-i", str(image), f"::{folder}", str(self.results))
+        if not mtools_exists(image, DONE):
+            raise RuntimeError(f"{self.system} did not run the batch of {case.name}")
+
+    def boot_qemu(self, image):
         drives = ["-drive", f"file={image},format=raw,if=floppy,index=0"]
         if self.floppy:
             drives += ["-drive", f"file={self.floppy},format=raw,if=floppy,index=1"]
@@ -226,9 +238,22 @@ class RealDosRun:
         # The exit device ends QEMU with (value << 1) | 1.
         if result.returncode != 1:
             raise RuntimeError(f"QEMU ended with {result.returncode}: {result.stderr[-2000:]!r}")
-        mtools("mcopy", "-s", "-n", "-i", str(image), f"::{folder}", str(self.results))
-        if not mtools_exists(image, DONE):
-            raise RuntimeError(f"{self.system} did not run the batch of {case.name}")
+
+    def boot_dosbox_x(self, image, attempts=6):
+        # As in DosRun.run_dosbox_x: the emulator's own crash (status 3) is
+        # tried again from the same images, a few times at most.
+        saved = [(path, path.read_bytes()) for path in [image, self.floppy] if path]
+        for attempt in range(1, attempts + 1):
+            result = subprocess.run(
+                ["node", str(BOOT_RUNNER), str(image), "8086",
+                 *([str(self.floppy)] if self.floppy else [])],
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=180)
+            if result.returncode == 0:
+                return
+            if result.returncode != 3 or attempt == attempts:
+                raise RuntimeError(f"DOSBox-X failed: {result.stderr[-2000:]!r}")
+            for path, contents in saved:
+                path.write_bytes(contents)
 
     def make_boot_disk(self, image, stage):
         mtools("mformat", "-C", "-f", "1440", "-B", str(self.system_dir / "bootsect.bin"),

@@ -1,9 +1,10 @@
-"""The DOS programs on Microsoft's own MS-DOS kernels, booted in QEMU from a
-floppy image: MS-DOS 2.00 on the DOSBIOS IO.SYS with its hook of function
-47h, which hands back the caller's carry, and without it; and MS-DOS 4.00
-(tests/dos/systems). DOS_SYSTEM names the one to boot. The cases are the
-emulators' (test_dos.py), but for the manual's batch files, which need a
-COMMAND.COM with CALL and are COMMAND.COM's work, not the programs'.
+"""The DOS programs on Microsoft's own MS-DOS kernels, booted from a floppy
+image in QEMU or, with DOS_MACHINE=dosbox-x, in DOSBox-X on an 8086: MS-DOS
+2.00 on the DOSBIOS IO.SYS with its hook of function 47h, which hands back
+the caller's carry, and without it; and MS-DOS 4.00 (tests/dos/systems).
+DOS_SYSTEM names the one to boot. The cases are the emulators' (test_dos.py),
+but for the manual's batch files, which need a COMMAND.COM with CALL and are
+COMMAND.COM's work, not the programs'.
 """
 
 import os
@@ -20,6 +21,7 @@ from test_dos import (FIXTURE_DIR, PROGRAMS, TailCase, cpu_case, device_cases, h
                       memory_cases, nearly_full_floppy, same_file_cases, tail_cases)
 
 SYSTEM = os.environ.get("DOS_SYSTEM", "msdos2")
+MACHINE = os.environ.get("DOS_MACHINE", "qemu")
 # Where each kernel starts a .COM program's stack with less than 64 KiB:
 # MS-DOS 4.00 at the top less the word it pushes, as the emulators do;
 # MS-DOS 2.00 257 bytes below the top (seen: SP = 17CFh in 397 paragraphs), so
@@ -39,7 +41,8 @@ class RealKernel(unittest.TestCase):
         cls.scratch = tempfile.TemporaryDirectory()
         cls.cases = [*shared_cases(host=False), *tail_cases(opens_80_characters=True),
                      *same_file_cases(), *hooked_cases(), *device_cases(nul_ends=True),
-                     *memory_cases(stack_below_top=STACK_BELOW_TOP), cpu_case(is_8086=False)]
+                     *memory_cases(stack_below_top=STACK_BELOW_TOP),
+                     cpu_case(is_8086=MACHINE == "dosbox-x")]
         if SYSTEM == "msdos4":
             # MS-DOS 4.00 cannot make the full name of a path that goes up
             # from the root (function 60h fails), so the program cannot tell
@@ -47,7 +50,8 @@ class RealKernel(unittest.TestCase):
             for case in cls.cases:
                 if case.name == "same file as C:\\..\\{folder}\\SOURCE.BIN":
                     case.output = DESTINATION_CANNOT_BE_OPENED
-        cls.dos = RealDosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, SYSTEM)
+        cls.dos = RealDosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, SYSTEM,
+                             machine=MACHINE)
 
     @classmethod
     def tearDownClass(cls):
@@ -78,7 +82,8 @@ class FullDisks(unittest.TestCase):
         source.write_bytes(data)
         nearly_full_floppy(image, source, free=free)
         fat = image.read_bytes()[512:512 + 2 * 9 * 512]
-        dos = RealDosRun([case], PROGRAMS + FIXTURES, scratch.name, SYSTEM, floppy=image)
+        dos = RealDosRun([case], PROGRAMS + FIXTURES, scratch.name, SYSTEM, floppy=image,
+                         machine=MACHINE)
         self.assertEqual(dos.result(case), (FILE_FAILURE, WRITE_ERROR))
         self.assertEqual(mtype(image, "SOURCE.BIN"), data)
         return image, fat

@@ -11,17 +11,7 @@
 
 const fs = require("fs");
 const path = require("path");
-
-// The package draws frames into ImageData, which node lacks; nothing here
-// looks at the screen.
-globalThis.ImageData = class {
-    constructor(data, width, height) {
-        Object.assign(this, { data, width, height });
-    }
-};
-require("emulators");
-const emulators = globalThis.emulators;
-emulators.pathPrefix = path.dirname(require.resolve("emulators")) + "/";
+const { emulators, run } = require("./emulators.js");
 
 const [drive, output, cputype, seconds = "300"] = process.argv.slice(2);
 if (!drive || !output || !cputype) {
@@ -81,11 +71,4 @@ async function main() {
     await ci.exit();
 }
 
-// Written at once: an exit cuts short what is still queued for a pipe. The
-// emulator's own faults end with status 3, which the tests tell apart.
-function fail(error, status) {
-    fs.writeSync(2, `${error && error.message || error}\n`);
-    process.exit(status);
-}
-process.on("uncaughtException", (error) => fail(`DOSBox-X crashed: ${error && error.message}`, 3));
-main().then(() => process.exit(0), (error) => fail(error, 1));
+run(main);
