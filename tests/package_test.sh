@@ -30,10 +30,17 @@ check_tree() {
     elif gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.SH DOS"; then
         echo "alttopc.1 names DOS programs that were not built"; exit 1
     fi
-    "$root/bin/alttopc" "$examples/menu.alt" "$work/out"
-    cmp "$work/out" "$examples/menu.pc"
-    "$root/bin/pctoalt" "$examples/invoice.pc" "$work/out"
-    cmp "$work/out" "$examples/invoice.alt"
+    # Every sample installed as it is shipped, and the installed programs on
+    # the installed samples.
+    for sample in "$examples"/*; do
+        cmp "$sample" "$root/share/doc/alttopc/examples/${sample##*/}" ||
+            { echo "sample not installed as shipped: ${sample##*/}"; exit 1; }
+    done
+    installed=$root/share/doc/alttopc/examples
+    "$root/bin/alttopc" "$installed/menu.alt" "$work/out"
+    cmp "$work/out" "$installed/menu.pc"
+    "$root/bin/pctoalt" "$installed/invoice.pc" "$work/out"
+    cmp "$work/out" "$installed/invoice.alt"
     if grep -q 'install-deps\|scripts/test' "$root/share/doc/alttopc/README.md"; then
         echo "the installed README holds the source's build commands"; exit 1
     fi
