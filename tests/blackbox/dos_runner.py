@@ -26,6 +26,9 @@ from cases import DIRECTORY, set_up
 HERE = Path(__file__).resolve().parent
 NODE_RUNNER = HERE.parent / "dos" / "dosbox_x.js"
 BOOT_RUNNER = HERE.parent / "dos" / "boot_dosbox_x.js"
+# The machines that one test boots side by side; the build's tests reserve as
+# many processors for it.
+BOOTS_AT_ONCE = min(4, os.cpu_count() or 1)
 SYSTEMS = HERE.parent / "dos" / "systems"
 
 DOSBOX_CONFIG = """\
@@ -97,51 +100,65 @@ class DosRun:
     def __init__(self, cases, programs, scratch, emulator="dosbox", dos_version=None,
                  cpu="8086", floppy=None):
         self.floppy = floppy
-        self.drive = Path(scratch, "drive")
-        self.drive.mkdir()
-        for program in programs:
-            shutil.copy(program, self.drive)
-        self.folders = {}
-        batch = ["@ECHO OFF"]
-        if dos_version:
-            batch.append(f"VER SET {dos_version[0]} {dos_version[1]}")
-        for number, case in enumerate(cases, 1):
-            folder = f"C{number:03d}"
-            self.folders[case.name] = folder
-            self.drive.joinpath(folder).mkdir()
-            set_up(case, self.drive / folder)
-            keep_folders(case, self.drive / folder)
-            batch += [f"CD \\{folder}", f"{command(case, folder)}> OUT.TXT", STATUS_LINES]
-        batch += ["CD \\", f"ECHO done> {DONE}"]
-        self.drive.joinpath("RUN.BAT").write_bytes("\r\n".join(batch).encode("latin-1") + b"\r\n")
+        self.programs = programs
+        self.dos_version = dos_version
+        self.folders = {case.name: f"C{number:03d}" for number, case in enumerate(cases, 1)}
         if emulator == "dosbox":
-            self.results = self.drive
+            self.drive = self.results = Path(scratch, "drive")
+            self.make_drive(self.drive, cases)
             self.run_dosbox(scratch)
         else:
+            # DOSBox-X runs the cases a part at a time, each a session of its own.
             self.results = Path(scratch, "results")
-            self.run_dosbox_x(cpu)
+            self.results.mkdir()
+            for start in range(0, len(cases), self.DOSBOX_X_PART):
+                drive = Path(scratch, f"drive{start}")
+                self.make_drive(drive, cases[start:start + self.DOSBOX_X_PART])
+                self.run_dosbox_x(drive, Path(scratch, f"results{start}"), cpu)
         if not self.results.joinpath(DONE).is_file():
             raise RuntimeError(f"{emulator} did not run the whole batch")
 
-    def run_dosbox_x(self, cpu, attempts=6):
-        # DOSBox-X's WebAssembly build sometimes stops with "RuntimeError: null
-        # function or function signature mismatch" part-way through a batch, a
-        # fault of the emulator, not of the programs (the runner ends with 3):
-        # the whole batch then runs again, a few times at most, and says so.
+    # DOSBox-X's WebAssembly build sometimes stops with "RuntimeError: null
+    # function or function signature mismatch" part-way through a session, a
+    # fault of the emulator, not of the programs, and the more often the
+    # longer the session and the busier the machine: short sessions lose less.
+    DOSBOX_X_PART = 12
+
+    def make_drive(self, drive, cases):
+        """A folder as drive C:: the programs, a folder for each case, and RUN.BAT."""
+        drive.mkdir()
+        for program in self.programs:
+            shutil.copy(program, drive)
+        batch = ["@ECHO OFF"]
+        if self.dos_version:
+            batch.append(f"VER SET {self.dos_version[0]} {self.dos_version[1]}")
+        for case in cases:
+            folder = self.folders[case.name]
+            drive.joinpath(folder).mkdir()
+            set_up(case, drive / folder)
+            keep_folders(case, drive / folder)
+            batch += [f"CD \\{folder}", f"{command(case, folder)}> OUT.TXT", STATUS_LINES]
+        batch += ["CD \\", f"ECHO done> {DONE}"]
+        drive.joinpath("RUN.BAT").write_bytes("\r\n".join(batch).encode("latin-1") + b"\r\n")
+
+    def run_dosbox_x(self, drive, results, cpu, attempts=6):
+        # A session that the emulator's fault ends (the runner ends with 3)
+        # runs again, a few times at most, and says so. What it left joins
+        # the results.
         for attempt in range(1, attempts + 1):
-            shutil.rmtree(self.results, ignore_errors=True)
-            self.results.mkdir()
-            result = subprocess.run(["node", str(NODE_RUNNER), str(self.drive),
-                                     str(self.results), cpu],
+            shutil.rmtree(results, ignore_errors=True)
+            results.mkdir()
+            result = subprocess.run(["node", str(NODE_RUNNER), str(drive), str(results), cpu],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                     timeout=180)
             if result.returncode == 0:
-                return
+                break
             crashed = result.returncode == 3
             if not crashed or attempt == attempts:
                 raise RuntimeError(f"DOSBox-X failed: {result.stderr.decode(errors='replace')[-2000:]}")
             print(f"DOSBox-X crashed (attempt {attempt} of {attempts}); running the batch again",
                   file=sys.stderr)
+        shutil.copytree(results, self.results, dirs_exist_ok=True)
 
     def run_dosbox(self, scratch):
         config = Path(scratch, "dosbox.conf")
@@ -200,7 +217,7 @@ class RealDosRun:
         self.results = self.scratch / "results"
         self.results.mkdir()
         self.folders = {case.name: f"C{number:03d}" for number, case in enumerate(cases, 1)}
-        with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        with ThreadPoolExecutor(max_workers=BOOTS_AT_ONCE) as pool:
             list(pool.map(self.run_case, cases))
 
     def run_case(self, case):

@@ -16,7 +16,7 @@ import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { createHash } from "node:crypto";
 import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, unlinkSync, writeFileSync,
-  writeSync } from "node:fs";
+  utimesSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
@@ -145,16 +145,23 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // Two files of one name from two folders, one that differs only in case,
     // one of another extension, and one whose name only begins with a dot:
     // unpacked in one folder, no result of the zip may overwrite another.
-    const sources = [["a/menu.alt", 100], ["b/menu.alt", 200], ["MENU.ALT", 300], ["menu.txt", 400], [".profile", 500]];
+    // A name of two dots loses its last extension only. Each file has a date
+    // of its own, which its entry in the zip keeps, in local time.
+    const sources = [["a/menu.alt", 100], ["b/menu.alt", 200], ["MENU.ALT", 300], ["menu.txt", 400], [".profile", 500],
+      ["a.b.alt", 600]];
+    const dates = sources.map((_, seed) => [2001 + seed, 2 + seed, 3 + seed, 4 + seed, 5 + seed, 6 + 2 * seed]);
     const paths = sources.map(([name, size], seed) => {
       const path = join(folder, name);
       mkdirSync(join(path, ".."), { recursive: true });
       writeFileSync(path, sample(size, seed));
+      const [year, month, day, hour, minute, second] = dates[seed];
+      const date = new Date(year, month - 1, day, hour, minute, second);
+      utimesSync(path, date, date);
       return path;
     });
     await choose("alternate", "pc", paths);
     await waitFor(`document.querySelectorAll('a[download]').length === ${paths.length}`);
-    const names = ["menu.pc", "menu (2).pc", "MENU (3).pc", "menu (4).pc", ".profile.pc"];
+    const names = ["menu.pc", "menu (2).pc", "MENU (3).pc", "menu (4).pc", ".profile.pc", "a.b.pc"];
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), names);
     await page().click("#all button");
     await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
@@ -162,9 +169,10 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const listing = JSON.parse(execFileSync("python3", ["-c", `
 import base64, io, json, sys, zipfile
 with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
-    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()]))
+    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode(), i.date_time] for i in z.infolist()]))
 `], { input: zip }));
     assert.deepEqual(listing.map(([name]) => name), names);
+    assert.deepEqual(listing.map(([, , date]) => date), dates);
     listing.forEach(([name, data], seed) =>
       assert.deepEqual(Buffer.from(data, "base64"), translate("alttopc", sample(sources[seed][1], seed)), name));
   });
