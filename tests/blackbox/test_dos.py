@@ -3,7 +3,18 @@ command-tail, same-file and device cases that only DOS shows.
 
 DOS_EMULATOR picks the emulator ("dosbox", Debian's DOSBox 0.74, or
 "dosbox-x", DOSBox-X on an emulated 8086), DOS_VERSION what DOS reports
-("2.11"; DOSBox 0.74 only); the build's tests run each way.
+("2.11"; DOSBox 0.74 only); the build's tests run each way, and
+test_dos_kernels.py runs the same cases on Microsoft's own kernels.
+
+What each one sees that the others do not: DOSBox 0.74 keeps registers
+across a call that real DOS changes, and opens no name of 80 characters,
+and its NUL reads zeros for ever; DOSBox-X's 8086 takes no instruction of
+a later CPU, and shows the registers that a call changes as DOS does; under
+DOS 2 (VER SET, or MS-DOS 2.00) the program makes the full names itself,
+so only there are '/', '..' and the hook of function 47h seen; only
+MS-DOS 2.00 starts a program's stack 257 bytes below the top of its memory,
+and damages a full disk's allocation table, and only MS-DOS 4.00 refuses to
+make the full name of a path that goes up from the root.
 """
 
 import os

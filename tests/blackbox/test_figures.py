@@ -1,0 +1,39 @@
+"""Figures that the documents state of the build, against the build: the web
+page's size and the DOS programs' size in docs/internals.md. (The README's
+table of the DOS programs' sizes is checked with their code, in
+test_8086_code.py.)"""
+
+import os
+import re
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("BUILD_DIR", ROOT / "build"))
+INTERNALS = ROOT / "docs" / "internals.md"
+
+
+def stated(pattern):
+    text = " ".join(INTERNALS.read_text().split())
+    found = re.search(pattern, text)
+    assert found, f"docs/internals.md does not say: {pattern}"
+    return int(found.group(1).replace(" ", ""))
+
+
+class Figures(unittest.TestCase):
+    def test_the_page_is_as_large_as_the_documents_say(self):
+        page = BUILD / "web" / "alttopc.html"
+        self.assertTrue(page.is_file(), f"not built: {page}")
+        self.assertEqual(stated(r"`build/web/alttopc\.html`, (\d[\d ]*) bytes"),
+                         page.stat().st_size)
+
+    def test_the_dos_programs_are_as_large_as_the_documents_say(self):
+        size = stated(r"The programs are (\d+) bytes each")
+        for name in ["ALTTOPC.COM", "PCTOALT.COM"]:
+            program = BUILD / "dos" / name
+            self.assertTrue(program.is_file(), f"not built: {program}")
+            self.assertEqual(program.stat().st_size, size, name)
+
+
+if __name__ == "__main__":
+    unittest.main()
