@@ -174,15 +174,19 @@ class Devices(WindowsTest):
                         DESTINATION_CANNOT_BE_OPENED)
         self.assertEqual(destination.read_bytes(), OLD)
 
-    def test_a_hidden_destination_is_refused_and_kept(self):
-        # As Windows refuses to create a hidden file anew over it.
+    def test_a_hidden_or_system_destination_is_refused_and_kept(self):
+        # As Windows refuses to create a hidden or system file anew over it.
         (self.folder / "SOURCE.BIN").write_bytes(sample(100))
-        (self.folder / "DEST.BIN").write_bytes(OLD)
-        subprocess.run(["wine", "cmd", "/c", "attrib", "+h", "DEST.BIN"], cwd=self.folder,
-                       env=ENVIRONMENT, capture_output=True, timeout=60, check=True)
-        self.assert_run(self.run_program("alttopc", "SOURCE.BIN", "DEST.BIN"), FILE_FAILURE,
-                        DESTINATION_CANNOT_BE_OPENED)
-        self.assertEqual((self.folder / "DEST.BIN").read_bytes(), OLD)
+        for attribute in ["+h", "+s"]:
+            with self.subTest(attribute):
+                destination = self.folder / f"DEST{attribute[1]}.BIN"
+                destination.write_bytes(OLD)
+                subprocess.run(["wine", "cmd", "/c", "attrib", attribute, destination.name],
+                               cwd=self.folder, env=ENVIRONMENT, capture_output=True, timeout=60,
+                               check=True)
+                self.assert_run(self.run_program("alttopc", "SOURCE.BIN", destination.name),
+                                FILE_FAILURE, DESTINATION_CANNOT_BE_OPENED)
+                self.assertEqual(destination.read_bytes(), OLD)
 
     def test_full_disk_is_a_write_error(self):
         (self.folder / "SOURCE.BIN").write_bytes(sample(10000))
