@@ -6,59 +6,115 @@ find_program(GZIP gzip REQUIRED)
 
 install(TARGETS alttopc pctoalt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual pages carry the version, its date and where the DOS programs are:
-# filled in once for the build tree, and again at install time, when the
-# prefix is known (CPack installs under another), then compressed as Debian
-# wants them, with no name or time in the header. A tarball unpacks anywhere.
-# Each line of the pages' DOS section begins with @DOS@: nothing where the DOS
-# programs are built, a comment where they are not.
-set(ALTTOPC_DOS_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc/dos)
-set(ALTTOPC_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc)
-set(ALTTOPC_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
+# The manual pages carry the version, its date and where the charmap and the
+# DOS programs are. They are filled in for the build tree, and at build time
+# for each place that an install may put them: the prefix that the build was
+# configured for, /usr for the Debian package, and folders relative to the
+# prefix for any other, as for the tarball that unpacks anywhere; each
+# gzipped as Debian wants them. The install copies the one that fits, and
+# writes nothing into the build tree. Each line of the pages' DOS section
+# begins with @DOS@: nothing where the DOS programs are built, a comment
+# where they are not.
 set(DOS "")
 if(NOT dos_programs_built)
   set(DOS [[.\" ]])
 endif()
+set(installed_pages_dir ${CMAKE_CURRENT_BINARY_DIR}/man/installed)
+set(configured_prefix ${CMAKE_INSTALL_PREFIX})
+set(installed_pages)
+foreach(variant configured usr relative)
+  if(variant STREQUAL "configured")
+    set(prefix "${configured_prefix}/")
+  elseif(variant STREQUAL "usr")
+    set(prefix "/usr/")
+  else()
+    set(prefix "")
+  endif()
+  foreach(page alttopc pctoalt)
+    set(target ${installed_pages_dir}/${variant}/${page}.1.gz)
+    add_custom_command(OUTPUT ${target}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${installed_pages_dir}/${variant}
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1.in
+              -DTARGET=${target} -DPROJECT_VERSION=${PROJECT_VERSION}
+              -DALTTOPC_DATE=${ALTTOPC_DATE} "-DDOS=${DOS}"
+              -DALTTOPC_DOS_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc/dos
+              -DALTTOPC_DATA_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc
+              -DALTTOPC_DOC_DIR=${prefix}${CMAKE_INSTALL_DOCDIR} -DGZIP=${GZIP}
+              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man_page.cmake
+      DEPENDS man/${page}.1.in cmake/man_page.cmake
+      VERBATIM)
+    list(APPEND installed_pages ${target})
+  endforeach()
+endforeach()
+# The pages of the build tree, for `man -l` and the tests.
+set(ALTTOPC_DOS_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc/dos)
+set(ALTTOPC_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc)
+set(ALTTOPC_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
 foreach(page alttopc pctoalt)
   configure_file(man/${page}.1.in man/${page}.1 @ONLY)
-  set(installed_page ${CMAKE_CURRENT_BINARY_DIR}/man/installed/${page}.1)
-  install(CODE "
-    set(PROJECT_VERSION ${PROJECT_VERSION})
-    set(ALTTOPC_DATE ${ALTTOPC_DATE})
-    set(DOS [[${DOS}]])
-    set(ALTTOPC_DOS_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/alttopc/dos\")
-    set(ALTTOPC_DATA_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/alttopc\")
-    set(ALTTOPC_DOC_DIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
-    if(CMAKE_INSTALL_PREFIX MATCHES \"^/?$\")
-      set(ALTTOPC_DOS_DIR ${CMAKE_INSTALL_DATADIR}/alttopc/dos)
-      set(ALTTOPC_DATA_DIR ${CMAKE_INSTALL_DATADIR}/alttopc)
-      set(ALTTOPC_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
-    endif()
-    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1.in ${installed_page} @ONLY)
-    execute_process(COMMAND ${GZIP} -9nf ${installed_page} COMMAND_ERROR_IS_FATAL ANY)")
-  install(FILES ${installed_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"${configured_prefix}\")
+    set(variant configured)
+  elseif(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(variant usr)
+  else()
+    set(variant relative)
+  endif()
+  file(INSTALL ${installed_pages_dir}/\${variant}/alttopc.1.gz
+       ${installed_pages_dir}/\${variant}/pctoalt.1.gz
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")")
 
 # The documents: the README, the chart of the tables, the samples, the
 # licence (as Debian's machine-readable copyright file too) and the changes.
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 configure_file(cmake/changelog.in ${changelog} @ONLY)
-install(CODE "execute_process(COMMAND ${GZIP} -9nf -k ${changelog} COMMAND_ERROR_IS_FATAL ANY)")
-# The installed README begins where the reader of an installed package does:
-# the build and test commands at the top of the source's are left out.
-# The documents it links to lie beside it there.
+add_custom_command(OUTPUT ${changelog}.gz
+  COMMAND ${GZIP} -9nkf ${changelog}
+  DEPENDS ${changelog}
+  VERBATIM)
+add_custom_target(installed_documents ALL DEPENDS ${installed_pages} ${changelog}.gz
+  ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT)
+# The installed README is the source's for a reader of the installed
+# package: without the commands that build from the source, the markers that
+# the tests find the recipes by, and with every link to a file installed
+# beside it.
 file(READ README.md readme)
-string(FIND "${readme}" "## What they are for" users_start)
-string(SUBSTRING "${readme}" ${users_start} -1 readme)
+string(REGEX REPLACE "\n## Building from source\n.*\n## Use\n" "\n## Use\n" readme "${readme}")
+string(REGEX REPLACE "<!-- recipe: [^>]* -->\n" "" readme "${readme}")
+string(REPLACE "Each of these runs in the test command, in this order, in one folder.\n\n" ""
+  readme "${readme}")
+string(REPLACE " (see [Building from\nsource](#building-from-source))" "" readme "${readme}")
+string(REPLACE "[docs/README-windows.txt](docs/README-windows.txt)" "`README.txt`, in the zip"
+  readme "${readme}")
+string(REPLACE "[man/alttopc.1.in](man/alttopc.1.in) (`man alttopc` once installed)"
+  "`man alttopc`" readme "${readme}")
+string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
 string(REPLACE "](docs/" "](" readme "${readme}")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "# alttopc and pctoalt\n\n${readme}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md docs/tables.md docs/building.md
-  docs/internals.md cmake/copyright ${changelog}.gz
+string(REPLACE "`build/alternate.charmap`" "none, once installed" readme "${readme}")
+if(NOT dos_programs_built)
+  string(REPLACE "the DOS programs and the web page" "and the web page" readme "${readme}")
+  string(REGEX REPLACE "\n- \*\*DOS\*\*:[^\n]*(\n  [^\n]*)*" "" readme "${readme}")
+endif()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md "${readme}")
+# The chart, without the line that tells the source's reader how to make it.
+file(READ docs/tables.md chart)
+string(REGEX REPLACE "\n\nPrinted by `table_chart`[^\n]*\n[^\n]*\n[^\n]*\n" "\n\n" chart "${chart}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tables.md "${chart}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md docs/tables.md)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md ${CMAKE_CURRENT_BINARY_DIR}/tables.md
+  docs/building.md docs/internals.md cmake/copyright ${changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The DOS manual beside the DOS programs' documents, with its version filled in.
-configure_file(docs/ALTTOPC.TXT ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The DOS manual as DOS users get it, with CR LF, where the DOS programs are.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/docs/ALTTOPC.TXT
+          -DTARGET=${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT -DCONFIGURE=ON
+          -DPROJECT_VERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+  DEPENDS docs/ALTTOPC.TXT cmake/crlf.cmake
+  VERBATIM)
+if(dos_programs_built)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 # The charmap, for iconv.
 install(FILES ${alternate_charmap} DESTINATION ${CMAKE_INSTALL_DATADIR}/alttopc)
 # The web page, opened from the file.
@@ -88,7 +144,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_layout.cmake)
 # A source package is the tree as committed, without what builds and tests
 # leave in it.

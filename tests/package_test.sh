@@ -48,10 +48,33 @@ check_tree() {
         { echo "the installed charmap does not give À"; exit 1; }
 }
 
+# The pages name the folders under the prefix that the build was configured
+# for, or under /usr; under any other prefix, relative to it. The install
+# only copies: it writes nothing into the build tree, which may be another
+# user's and closed to writing, but for CMake's own list of what it
+# installed, install_manifest.txt, which it writes there last.
+touch "$work/stamp"
+sleep 1
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-check_tree "$work/prefix" "$work/prefix/share/alttopc/dos"
+check_tree "$work/prefix" share/alttopc/dos
 DESTDIR="$work/destdir" cmake --install "$build" --prefix /opt/alttopc >/dev/null
-check_tree "$work/destdir/opt/alttopc" /opt/alttopc/share/alttopc/dos
+check_tree "$work/destdir/opt/alttopc" share/alttopc/dos
+DESTDIR="$work/usr-destdir" cmake --install "$build" --prefix /usr >/dev/null
+check_tree "$work/usr-destdir/usr" /usr/share/alttopc/dos
+written=$(find "$build" -newer "$work/stamp" ! -path "*/Testing/*" ! -name install_manifest.txt \
+    -print | head -5)
+[ -z "$written" ] || { echo "the install wrote into the build tree: $written"; exit 1; }
+if [ "$(id -u)" = 0 ]; then
+    mkdir "$work/user-prefix"
+    chmod 777 "$work" "$work/user-prefix"
+    if ! setpriv --reuid=65534 --regid=65534 --clear-groups -- \
+            cmake --install "$build" --prefix "$work/user-prefix" >"$work/user-install" 2>&1; then
+        grep -q "install_manifest.txt" "$work/user-install" &&
+            [ "$(grep -c "CMake Error" "$work/user-install")" = 1 ] ||
+            { cat "$work/user-install"; echo "another user cannot install from the build tree"; exit 1; }
+    fi
+    check_tree "$work/user-prefix" share/alttopc/dos
+fi
 
 (cd "$build" && cpack -B "$work/packages" >/dev/null)
 deb=$(ls "$work"/packages/*.deb)
@@ -82,9 +105,10 @@ tar -xzf "$work"/source/*.tar.gz -C "$work/source/unpacked"
 tree=$(ls -d "$work"/source/unpacked/*/)
 dos_option=OFF
 [ "$with_dos" != dos ] || dos_option=ON
-cmake -S "$tree" -B "$work/source/build" -DBUILD_TESTING=OFF -DALTTOPC_DOS=$dos_option >/dev/null
+cmake -S "$tree" -B "$work/source/build" -DBUILD_TESTING=OFF -DALTTOPC_DOS=$dos_option \
+    -DCMAKE_INSTALL_PREFIX="$work/source/prefix" >/dev/null
 cmake --build "$work/source/build" -j "$(nproc)" >/dev/null
-cmake --install "$work/source/build" --prefix "$work/source/prefix" >/dev/null
+cmake --install "$work/source/build" >/dev/null
 check_tree "$work/source/prefix" "$work/source/prefix/share/alttopc/dos"
 
 echo "installed, packaged and run: $(basename "$deb") $(basename "$tarball")"

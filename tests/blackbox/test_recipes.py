@@ -75,7 +75,33 @@ class ReadmeRecipes(Recipes):
     recipes = readme_recipes()
 
     def test_the_readme_shows_every_recipe_that_is_run(self):
-        self.assertEqual(set(self.recipes), {"folder", "tree", "utf-8", "pipeline", "in-place"})
+        self.assertEqual(list(self.recipes), ["folder", "tree", "in-place", "utf-8", "pipeline"])
+
+    def test_the_recipes_in_order_in_one_folder_ruin_nothing(self):
+        # As a user follows them: every file keeps what its name says it holds.
+        letter, menu = alternate(ALTERNATE_TEXT), sample(300, seed=3)
+        tree = {"a.alt": sample(100), "sub folder/deeper/c d.alt": sample(9000, 2)}
+        notes = "Ça coûte 5 £, ¼ de plus\n"
+        (self.folder / "letter.alt").write_bytes(letter)
+        (self.folder / "menu.alt").write_bytes(menu)
+        for name, data in tree.items():
+            (self.folder / "old" / name).parent.mkdir(parents=True, exist_ok=True)
+            (self.folder / "old" / name).write_bytes(data)
+        (self.folder / "notes.utf8.txt").write_text(notes)
+        (self.folder / "letter.pc").write_bytes(b"an older translation")
+        for name, script in self.recipes.items():
+            with self.subTest(name):
+                result = self.run_shell(script)
+                self.assertEqual((result.returncode, result.stderr), (0, b""), name)
+        expected = {"letter.alt": letter, "menu.alt": menu, "pc/letter.pc": translate("alttopc", letter),
+                    "pc/menu.pc": translate("alttopc", menu), "letter.pc": translate("alttopc", letter),
+                    "letter.utf8.txt": ALTERNATE_TEXT.encode(), "notes.utf8.txt": notes.encode(),
+                    "notes.alt": alternate(notes)}
+        expected.update({f"pc/{name[:-4]}.pc": translate("alttopc", data) for name, data in tree.items()})
+        expected.update({f"old/{name}": data for name, data in tree.items()})
+        for name, data in expected.items():
+            self.assertEqual((self.folder / name).read_bytes(), data, name)
+        self.assertFalse((self.folder / "letter.pc.new").exists())
 
     def test_a_whole_folder(self):
         files = {"letter one.alt": sample(5000), "menu.alt": sample(300, seed=3), "empty.alt": b""}
@@ -102,31 +128,52 @@ class ReadmeRecipes(Recipes):
                              translate("alttopc", data), name)
         self.assertFalse((self.folder / "pc" / "notes.txt").exists())
 
-    def test_utf_8_both_ways(self):
-        (self.folder / "letter.alt").write_bytes(alternate(ALTERNATE_TEXT))
-        result = self.run_shell(self.recipes["utf-8"])
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual((self.folder / "letter.txt").read_text(), ALTERNATE_TEXT)
-        self.assertEqual((self.folder / "letter.alt").read_bytes(), alternate(ALTERNATE_TEXT))
+    def test_a_character_the_set_lacks_stops_iconv(self):
+        (self.folder / "notes.utf8.txt").write_text("5 € ...\n")
+        result = self.run_shell(self.recipes["utf-8"].split("\n", 1)[1])
+        self.assertEqual(result.returncode, 1)
 
     def test_a_pipeline_fails_when_iconv_does(self):
-        (self.folder / "notes.txt").write_text("plain text\n")
+        (self.folder / "notes.utf8.txt").write_text("plain text\n")
         self.assertEqual(self.run_shell(self.recipes["pipeline"]).returncode, 0)
         self.assertEqual((self.folder / "notes.alt").read_bytes(), b"plain text\n")
-        (self.folder / "notes.txt").write_text("Þ is not in code page 437\n")
+        (self.folder / "notes.utf8.txt").write_text("Þ is not in code page 437\n")
         self.assertNotEqual(self.run_shell(self.recipes["pipeline"]).returncode, 0)
         without = self.recipes["pipeline"].replace("set -o pipefail\n", "")
         self.assertEqual(self.run_shell(without).returncode, 0, "the failure pipefail shows")
 
-    def test_one_file_in_place(self):
+    def test_a_failed_translation_keeps_the_older_file(self):
         data = sample(9000)
-        (self.folder / "letter.txt").write_bytes(data)
-        self.assertEqual(self.run_shell(self.recipes["in-place"]).returncode, 0)
-        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
-        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["letter.txt"])
-        (self.folder / "letter.txt.new").mkdir()
+        (self.folder / "letter.alt").write_bytes(data)
+        (self.folder / "letter.pc").write_bytes(b"older")
+        (self.folder / "letter.pc.new").mkdir()
         self.assertNotEqual(self.run_shell(self.recipes["in-place"]).returncode, 0)
-        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
+        self.assertEqual((self.folder / "letter.pc").read_bytes(), b"older")
+        (self.folder / "letter.pc.new").rmdir()
+        self.assertEqual(self.run_shell(self.recipes["in-place"]).returncode, 0)
+        self.assertEqual((self.folder / "letter.pc").read_bytes(), translate("alttopc", data))
+
+
+class Readme(unittest.TestCase):
+    """A README for users first: what the programs are on the first screen, the
+    two set-up commands in the first 60 lines, at most 150 lines, and every
+    local link leads to a file."""
+
+    text = (ROOT / "README.md").read_text()
+
+    def test_the_first_screen_says_what_the_programs_are(self):
+        lines = self.text.splitlines()
+        self.assertLessEqual(len(lines), 150)
+        self.assertTrue(lines[2].startswith("`alttopc` translates a file"), lines[2])
+        heading = lines.index("## Building from source")
+        commands = [i for i, line in enumerate(lines) if line.startswith("    scripts/install-deps")]
+        self.assertEqual(len(commands), 2)
+        self.assertTrue(heading < commands[0] < commands[1] < 60, (heading, commands))
+
+    def test_every_local_link_leads_to_a_file(self):
+        for target in re.findall(r"\]\(([^)#]+)(?:#[^)]*)?\)", self.text):
+            if "://" not in target:
+                self.assertTrue((ROOT / target).exists(), target)
 
 
 class WindowsReadmeIconv(Recipes):
