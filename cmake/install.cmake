@@ -90,8 +90,9 @@ string(REPLACE "[docs/README-windows.txt](docs/README-windows.txt)" "`README.txt
 string(REPLACE "[man/alttopc.1.in](man/alttopc.1.in) (`man alttopc` once installed)"
   "`man alttopc`" readme "${readme}")
 string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
+string(REGEX REPLACE "\\[docs/([^]]*)\\]\\(docs/" "[\\1](" readme "${readme}")
 string(REPLACE "](docs/" "](" readme "${readme}")
-string(REPLACE "`build/alternate.charmap`" "none, once installed" readme "${readme}")
+string(REGEX REPLACE ";[ \n]in[ \n]the[ \n]build:[ \n]`build/alternate.charmap`" "" readme "${readme}")
 if(NOT dos_programs_built)
   string(REPLACE "the DOS programs and the web page" "and the web page" readme "${readme}")
   string(REGEX REPLACE "\n- \*\*DOS\*\*:[^\n]*(\n  [^\n]*)*" "" readme "${readme}")

@@ -41,7 +41,12 @@ check_tree() {
     cmp "$work/out" "$installed/menu.pc"
     "$root/bin/pctoalt" "$installed/invoice.pc" "$work/out"
     cmp "$work/out" "$installed/invoice.alt"
-    if grep -q 'install-deps\|scripts/test' "$root/share/doc/alttopc/README.md"; then
+    # Every local link of the installed README leads to a file installed beside it.
+    for link in $(grep -o '](\([^)#:]*\))' "$root/share/doc/alttopc/README.md" | sed 's/^](//; s/)$//'); do
+        [ -f "$root/share/doc/alttopc/$link" ] ||
+            { echo "the installed README links to $link, which is not installed"; exit 1; }
+    done
+    if grep -q 'install-deps\|scripts/test\|<!-- recipe\|docs/' "$root/share/doc/alttopc/README.md"; then
         echo "the installed README holds the source's build commands"; exit 1
     fi
     printf '\241' | iconv -f "$root/share/alttopc/alternate.charmap" -t UTF-8 | grep -q 'À' ||

@@ -1,5 +1,5 @@
 """The DOS programs hold only instructions that an 8086 has, and are under
-1200 bytes each, as the DOS manual says, and as large as the README says.
+1200 bytes each, as the DOS manual says.
 
 The code runs from the start of the image to `code_end` in the assembler's
 map; what follows is data (the messages and the table), which is not code
@@ -93,15 +93,13 @@ class EightySixCode(unittest.TestCase):
 
     # A figure in the documents, checked: it fails on every change of
     # length, so it catches no fault by itself.
-    def test_each_program_is_as_large_as_the_documents_say(self):
+    def test_each_program_is_as_large_as_the_dos_manual_says(self):
+        # docs/internals.md gives the exact size: test_figures.py checks it.
         root = Path(__file__).resolve().parents[2]
-        readme = root.joinpath("README.md").read_text()
         self.assertIn("are under 1200 bytes each", root.joinpath("docs", "ALTTOPC.TXT").read_text())
         for name in NAMES:
             with self.subTest(name):
-                size = COM_DIR.joinpath(name + ".COM").stat().st_size
-                self.assertLess(size, 1200)
-                self.assertIn(f"| `{name}.COM` | {size} bytes |", readme)
+                self.assertLess(COM_DIR.joinpath(name + ".COM").stat().st_size, 1200)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,7 @@ class Figures(unittest.TestCase):
             program = BUILD / "dos" / name
             self.assertTrue(program.is_file(), f"not built: {program}")
             self.assertEqual(program.stat().st_size, size, name)
+            self.assertEqual(stated(rf"\| `{name}` \| (\d+) bytes \|"), size, name)
 
 
 if __name__ == "__main__":
