@@ -1,6 +1,6 @@
 # The zip for Windows users: one folder, alttopc-VERSION-windows-CPU, with
-# the two programs, the Windows readme and the licence as text with CR LF,
-# the chart, the charmap, the web page and the samples. Nothing to install:
+# the two programs, the Windows readme, the licence and the chart as text
+# with CR LF, the charmap, the web page and the samples. Nothing to install:
 # unpack and run.
 set(windows_name alttopc-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 set(windows_zip ${PROJECT_BINARY_DIR}/${windows_name}.zip)
@@ -23,13 +23,14 @@ add_custom_command(OUTPUT ${windows_zip}
           -DPROJECT_VERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/LICENSE
           -DTARGET=${windows_folder}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tables.md ${alternate_charmap}
-          ${windows_web_page} ${windows_folder}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/tables.txt
+          -DTARGET=${windows_folder}/TABLES.TXT -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy ${alternate_charmap} ${windows_web_page} ${windows_folder}
   COMMAND ${CMAKE_COMMAND} -E copy ${windows_samples} ${windows_folder}/examples
   COMMAND ${CMAKE_COMMAND} -E chdir ${windows_stage}
           ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip --mtime=${ALTTOPC_DATE}
           ${windows_name}
-  DEPENDS alttopc pctoalt docs/README-windows.txt LICENSE docs/tables.md ${alternate_charmap} ${windows_web_page}
+  DEPENDS alttopc pctoalt docs/README-windows.txt LICENSE docs/tables.txt ${alternate_charmap} ${windows_web_page}
           ${windows_samples} cmake/crlf.cmake
   VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${windows_zip})

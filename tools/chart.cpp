@@ -1,6 +1,7 @@
-// Prints both translation tables as 16 x 16 grids in Markdown, from the very
-// tables the programs are built with and the characters of both sets;
-// docs/tables.md is its output.
+// Prints both translation tables, from the very tables the programs are built
+// with and the characters of both sets: as 16 x 16 grids in Markdown
+// (docs/tables.md), or with --text as plain text of at most 79 columns, a line
+// a code (docs/tables.txt, the chart of the Windows zip).
 #include <cstdio>
 #include <cstring>
 
@@ -88,10 +89,49 @@ void print_grid(const char* heading, const char* explanation, const TranslationT
     std::printf("\n");
 }
 
+// A character and blanks after it, so that each takes `width` columns; every
+// character of both sets takes one.
+void print_padded(const Shown& character, unsigned width)
+{
+    std::fputs(character.text, stdout);
+    for (unsigned column = character.text[0] != '\0' ? 1 : 0; column < width; ++column)
+        std::putchar(' ');
+}
+
+void print_text()
+{
+    std::printf("The translation tables\n"
+                "======================\n\n"
+                "For each code: what the alternate set holds there, the PC code that alttopc\n"
+                "makes of it and what code page 437 shows for that; then what code page 437\n"
+                "shows for the same code, and the alternate code that pctoalt makes of it with\n"
+                "its character. A character that shows nothing (a control code, a blank) is\n"
+                "left out. The full stop, 2E, stands for the codes that the alternate set\n"
+                "lacks.\n\n"
+                "code   alternate   alttopc makes   |   PC set   pctoalt makes\n"
+                "----   ---------   -------------   |   ------   -------------\n");
+    for (int code = 0; code < 256; ++code) {
+        const unsigned char to_pc = alt_to_pc_table[static_cast<unsigned char>(code)];
+        const unsigned char to_alternate = pc_to_alt_table[static_cast<unsigned char>(code)];
+        std::printf("%02X     ", code);
+        print_padded(shown(alternate_characters[code]), 12);
+        std::printf("%02X ", to_pc);
+        print_padded(shown(pc_characters[to_pc]), 13);
+        std::printf("|   ");
+        print_padded(shown(pc_characters[code]), 9);
+        const Shown back = shown(alternate_characters[to_alternate]);
+        std::printf("%02X%s%s\n", to_alternate, back.text[0] != '\0' ? " " : "", back.text);
+    }
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--text") == 0) {
+        print_text();
+        return 0;
+    }
     std::printf("# The translation tables\n\n"
                 "Printed by `table_chart` from the tables that the programs are built with; a\n"
                 "test fails when this file and the program disagree. Regenerate it with\n"

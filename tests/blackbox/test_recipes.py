@@ -177,21 +177,27 @@ class Readme(unittest.TestCase):
 
 
 class WindowsReadmeIconv(Recipes):
-    """The Windows readme's route to UTF-8 under WSL, with the charmap beside
-    the files, as the zip has it."""
+    """The Windows readme's route to UTF-8 under WSL, with the charmap in the
+    programs' folder, as the zip has it, and the files in another."""
 
-    def test_utf_8_both_ways_beside_the_charmap(self):
+    def test_utf_8_both_ways_with_the_charmap_of_the_programs_folder(self):
         readme = (ROOT / "docs" / "README-windows.txt").read_text()
-        lines = ["iconv -f ./alternate.charmap -t UTF-8 letter.alt > letter.txt",
-                 "iconv -f UTF-8 -t ./alternate.charmap letter.txt > letter.alt"]
+        lines = ["iconv -f /mnt/c/alttopc/alternate.charmap -t UTF-8 old.alt > old.utf8.txt",
+                 "iconv -f UTF-8 -t /mnt/c/alttopc/alternate.charmap new.utf8.txt > new.alt"]
         for line in lines:
             self.assertIn("    " + line + "\n", readme)
-        shutil.copy(CHARMAP, self.folder / "alternate.charmap")
-        (self.folder / "letter.alt").write_bytes(alternate(ALTERNATE_TEXT))
-        result = self.run_shell("\n".join(lines))
+        programs = self.folder / "alttopc"
+        programs.mkdir()
+        shutil.copy(CHARMAP, programs / "alternate.charmap")
+        files = self.folder / "files"
+        files.mkdir()
+        (files / "old.alt").write_bytes(alternate(ALTERNATE_TEXT))
+        (files / "new.utf8.txt").write_text("Ça coûte 5 £\n")
+        script = "cd files\n" + "\n".join(lines).replace("/mnt/c/alttopc/", f"{programs}/")
+        result = self.run_shell(script)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual((self.folder / "letter.txt").read_text(), ALTERNATE_TEXT)
-        self.assertEqual((self.folder / "letter.alt").read_bytes(), alternate(ALTERNATE_TEXT))
+        self.assertEqual((files / "old.utf8.txt").read_text(), ALTERNATE_TEXT)
+        self.assertEqual((files / "new.alt").read_bytes(), alternate("Ça coûte 5 £\n"))
 
 
 class ManualPageExamples(Recipes):

@@ -401,14 +401,15 @@ class Distribution(WindowsTest):
         folder = Path(os.environ.get("WINDOWS_ZIP", "")).stem + "/"
         samples = ["menu.alt", "menu.pc", "invoice.pc", "invoice.alt"]
         self.assertEqual(sorted(files), sorted(folder + name for name in [
-            "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "tables.md",
+            "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "TABLES.TXT",
             "alternate.charmap", "alttopc.html", *(f"examples/{sample}" for sample in samples)]))
         for name in ["alttopc.exe", "pctoalt.exe"]:
             self.assertEqual(files[folder + name], (PROGRAM_DIR / name).read_bytes())
-        for name in ["README.txt", "LICENSE.txt"]:
+        for name in ["README.txt", "LICENSE.txt", "TABLES.TXT"]:
             text = files[folder + name]
             self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), name)
             self.assertGreater(text.count(b"\r\n"), 10, name)
+            self.assertLessEqual(max(len(line) for line in text.decode().split("\r\n")), 79, name)
         readme = files[folder + "README.txt"].decode("ascii")
         for foreign in ["cmake", "apt-get", "/dev/std", "scripts/", "sudo", "```", "@"]:
             self.assertNotIn(foreign, readme, "the Windows readme is for Windows users")
@@ -434,8 +435,9 @@ class Recipes(WindowsTest):
             shutil.copy(PROGRAM_DIR / name, self.folder)
         (self.folder / "RECIPE.BAT").write_bytes(b"@echo off\r\n" + b"\r\n".join(lines) +
                                                   b"\r\n> status.txt echo %errorlevel%\r\n")
-        subprocess.run(["wine", "cmd", "/c", "RECIPE.BAT"], cwd=self.folder, capture_output=True,
-                       env=ENVIRONMENT, timeout=120)
+        self.batch_output = subprocess.run(["wine", "cmd", "/c", "RECIPE.BAT"], cwd=self.folder,
+                                           capture_output=True, env=ENVIRONMENT,
+                                           timeout=120).stdout
         return (self.folder / "status.txt").read_bytes()
 
     def test_a_whole_folder(self):
@@ -443,28 +445,66 @@ class Recipes(WindowsTest):
                  "notes.alt": b""}
         for name, data in files.items():
             (self.folder / name).write_bytes(data)
-        status = self.run_batch(readme_lines(
-            "mkdir pc", 'for %%f in (*.alt) do alttopc "%%f" "pc\\%%~nf.pc"'))
-        self.assertEqual(status, b"0\r\n")
+        (self.folder / "pc").mkdir()
+        (self.folder / "pc" / "broken.pc").mkdir()
+        (self.folder / "broken.alt").write_bytes(b"x")
+        lines = readme_lines(
+            "mkdir pc", "for %%f in (*.alt) do (", '    alttopc "%%f" "pc\\%%~nf.pc"',
+            "    if errorlevel 1 echo not translated: %%f", ")")
+        self.run_batch(lines)
+        self.assertEqual(self.batch_output.replace(b"\r\n", b"\n"),
+                         DESTINATION_CANNOT_BE_OPENED.replace(b"\r\n", b"\n") +
+                         b"not translated: broken.alt\n")
         self.assertEqual(sorted(p.name for p in (self.folder / "pc").iterdir()),
-                         sorted(name[:-4] + ".pc" for name in files))
+                         sorted([name[:-4] + ".pc" for name in files] + ["broken.pc"]))
         for name, data in files.items():
             self.assertEqual((self.folder / "pc" / (name[:-4] + ".pc")).read_bytes(),
                              translate("alttopc", data), name)
 
-    def test_one_file_in_place(self):
+    def test_an_older_translation_is_kept_until_the_new_one_is_whole(self):
         data = sample(9000)
-        (self.folder / "letter.txt").write_bytes(data)
-        line = readme_lines("alttopc letter.txt letter.new",
-                            "if not errorlevel 1 move /y letter.new letter.txt")
-        self.assertEqual(self.run_batch(line), b"0\r\n")
-        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
-        self.assertFalse((self.folder / "letter.new").exists())
-        # A failure leaves the old file as it was.
-        (self.folder / "letter.txt").chmod(0o444)
-        (self.folder / "letter.new").mkdir()
+        (self.folder / "letter.alt").write_bytes(data)
+        (self.folder / "letter.pc").write_bytes(b"older")
+        line = readme_lines("alttopc letter.alt letter.pc.new",
+                            "if not errorlevel 1 move /y letter.pc.new letter.pc")
+        # A failure leaves the older file as it was.
+        (self.folder / "letter.pc.new").mkdir()
         self.run_batch(line)
-        self.assertEqual((self.folder / "letter.txt").read_bytes(), translate("alttopc", data))
+        self.assertEqual((self.folder / "letter.pc").read_bytes(), b"older")
+        (self.folder / "letter.pc.new").rmdir()
+        self.assertEqual(self.run_batch(line), b"0\r\n")
+        self.assertEqual((self.folder / "letter.pc").read_bytes(), translate("alttopc", data))
+        self.assertFalse((self.folder / "letter.pc.new").exists())
+
+    def test_from_another_folder_through_cd_or_the_path(self):
+        # Elsewhere cmd does not find the programs: 9009.
+        programs = self.folder / "alttopc"
+        programs.mkdir()
+        for name in ["alttopc.exe", "pctoalt.exe"]:
+            shutil.copy(PROGRAM_DIR / name, programs)
+        files = self.folder / "files"
+        files.mkdir()
+        (files / "letter.alt").write_bytes(b"x")
+        folder = windows_path(programs)
+        cd, path = readme_lines("cd /d C:\\alttopc", "set PATH=%PATH%;C:\\alttopc")
+        cases = [([b"alttopc letter.alt letter.pc"], b"9009\r\n"),
+                 ([path.replace(b"C:\\alttopc", folder.encode()), b"alttopc letter.alt letter.pc"],
+                  b"0\r\n")]
+        for lines, status in cases:
+            with self.subTest(lines[0]):
+                batch = b"@echo off\r\n" + b"\r\n".join(lines) + b"\r\n> status.txt echo %errorlevel%\r\n"
+                (files / "RECIPE.BAT").write_bytes(batch)
+                subprocess.run(["wine", "cmd", "/c", "RECIPE.BAT"], cwd=files, capture_output=True,
+                               env=ENVIRONMENT, timeout=120)
+                self.assertEqual((files / "status.txt").read_bytes(), status)
+        self.assertEqual((files / "letter.pc").read_bytes(), translate("alttopc", b"x"))
+        letter = windows_path(files / "letter.alt").encode()
+        (files / "RECIPE.BAT").write_bytes(
+            b"@echo off\r\n" + cd.replace(b"C:\\alttopc", folder.encode()) + b"\r\nalttopc " + letter +
+            b" " + letter[:-4] + b".from-there.pc\r\n")
+        subprocess.run(["wine", "cmd", "/c", "RECIPE.BAT"], cwd=files, capture_output=True,
+                       env=ENVIRONMENT, timeout=120)
+        self.assertEqual((files / "letter.from-there.pc").read_bytes(), translate("alttopc", b"x"))
 
     def test_the_status_in_a_batch_file(self):
         (self.folder / "old.alt").write_bytes(b"x")
