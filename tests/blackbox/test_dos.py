@@ -182,29 +182,39 @@ def manual_batch(*lines):
     return "".join(f"{line}\r\n" for line in lines).encode("ascii")
 
 
-ONEFILE = manual_batch("ALTTOPC %1 ALTTOPC.$$$", "IF ERRORLEVEL 1 GOTO END",
-                       "COPY ALTTOPC.$$$ %1 > NUL", ":END", "IF EXIST ALTTOPC.$$$ DEL ALTTOPC.$$$")
-CONVERT = manual_batch("MD PC", "COPY OLD\\*.TXT PC", "CD PC",
-                       "FOR %%F IN (*.TXT) DO CALL ..\\ONEFILE.BAT %%F", "CD ..")
+ONEFILE = manual_batch("ALTTOPC %1 ALTTOPC.$$$", "IF ERRORLEVEL 1 GOTO FAILED",
+                       "COPY ALTTOPC.$$$ %1 > NUL", "DEL ALTTOPC.$$$", "GOTO END", ":FAILED",
+                       "ECHO %1 was not translated", "IF EXIST ALTTOPC.$$$ DEL ALTTOPC.$$$",
+                       'IF "%2"=="DEL" DEL %1', ":END")
+CONVERT = manual_batch("MD PC", "FOR %%F IN (OLD\\*.TXT) DO COPY %%F PC > NUL", "CD PC",
+                       "FOR %%F IN (*.TXT) DO CALL ..\\ONEFILE.BAT %%F DEL", "CD ..")
 # The user's PATH, which holds the folder of the programs.
 WITH_PATH = b"PATH C:\\;Z:\\\r\n"
 
 
-def manual_cases():
+def manual_cases(has_for=EMULATOR == "dosbox-x"):
     """The DOS manual's batch files, run as it shows them."""
     yield TailCase("the manual's ONEFILE.BAT", "alttopc", [],
                    {"ONEFILE.BAT": ONEFILE, "RUN.BAT": WITH_PATH + b"CALL ONEFILE.BAT A.TXT\r\n",
                     "A.TXT": DATA},
                    command="CALL RUN.BAT", after={"A.TXT": TRANSLATED_DATA, "ALTTOPC.$$$": None})
-    if EMULATOR == "dosbox-x":  # DOSBox 0.74's shell has no FOR
-        other = sample(7000, seed=9)
-        yield TailCase("the manual's folder", "alttopc", [],
-                       {"ONEFILE.BAT": ONEFILE, "CONVERT.BAT": CONVERT,
-                        "RUN.BAT": WITH_PATH + b"CALL CONVERT.BAT\r\n",
-                        "OLD/A.TXT": DATA, "OLD/B.TXT": other},
-                       command="CALL RUN.BAT",
-                       after={"PC/A.TXT": TRANSLATED_DATA, "PC/B.TXT": translate("alttopc", other),
-                              "OLD/A.TXT": DATA, "PC/ALTTOPC.$$$": None})
+    # What a batch file echoes does not follow CALL's redirection; the status
+    # is the program's.
+    yield TailCase("the manual's ONEFILE.BAT on a file it cannot translate", "alttopc", [],
+                   {"ONEFILE.BAT": ONEFILE, "RUN.BAT": WITH_PATH + b"CALL ONEFILE.BAT B.TXT\r\n"},
+                   command="CALL RUN.BAT", status=FILE_FAILURE,
+                   after={"B.TXT": None, "ALTTOPC.$$$": None})
+    # No file that is not translated looks done: DOSBox 0.74's shell, which
+    # has no FOR, copies none.
+    other = sample(7000, seed=9)
+    old = {"OLD/A.TXT": DATA, "OLD/B.TXT": other}
+    done = {"PC/A.TXT": TRANSLATED_DATA, "PC/B.TXT": translate("alttopc", other)} if has_for \
+        else {"PC/A.TXT": None, "PC/B.TXT": None}
+    yield TailCase("the manual's folder", "alttopc", [],
+                   {"ONEFILE.BAT": ONEFILE, "CONVERT.BAT": CONVERT,
+                    "RUN.BAT": WITH_PATH + b"CALL CONVERT.BAT\r\n", **old},
+                   command="CALL RUN.BAT", status=TRANSLATED if has_for else FILE_FAILURE,
+                   after={**old, **done, "PC/ALTTOPC.$$$": None})
 
 
 def cpu_case(is_8086=EMULATOR == "dosbox-x"):
