@@ -7,20 +7,18 @@ find_program(GZIP gzip REQUIRED)
 install(TARGETS alttopc pctoalt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual pages carry the version, its date and where the charmap and the
-# DOS programs are. They are filled in for the build tree, and at build time
-# for each place that an install may put them: the prefix that the build was
-# configured for, /usr for the Debian package, and folders relative to the
-# prefix for any other, as for the tarball that unpacks anywhere; each
-# gzipped as Debian wants them. The install copies the one that fits, and
-# writes nothing into the build tree. Each line of the pages' DOS section
-# begins with @DOS@: nothing where the DOS programs are built, a comment
-# where they are not.
-set(DOS "")
-if(NOT dos_programs_built)
-  set(DOS [[.\" ]])
-endif()
+# DOS programs are; both are made from one source (cmake/man_page.cmake).
+# They are filled in for the build tree, and at build time for each place
+# that an install may put them: the prefix that the build was configured
+# for, /usr for the Debian package, and folders relative to the prefix for
+# any other, as for the tarball that unpacks anywhere; each gzipped as Debian
+# wants them. The install copies the one that fits, and writes nothing into
+# the build tree.
+include(cmake/man_page.cmake)
+set(DOS_BUILT ${dos_programs_built})
 set(installed_pages_dir ${CMAKE_CURRENT_BINARY_DIR}/man/installed)
 set(configured_prefix ${CMAKE_INSTALL_PREFIX})
+set(page_source ${CMAKE_CURRENT_SOURCE_DIR}/man/alttopc-pctoalt.1.in)
 set(installed_pages)
 foreach(variant configured usr relative)
   if(variant STREQUAL "configured")
@@ -34,14 +32,14 @@ foreach(variant configured usr relative)
     set(target ${installed_pages_dir}/${variant}/${page}.1.gz)
     add_custom_command(OUTPUT ${target}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${installed_pages_dir}/${variant}
-      COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1.in
-              -DTARGET=${target} -DPROJECT_VERSION=${PROJECT_VERSION}
-              -DALTTOPC_DATE=${ALTTOPC_DATE} "-DDOS=${DOS}"
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${page_source} -DTARGET=${target} -DPAGE=${page}
+              -DPROJECT_VERSION=${PROJECT_VERSION} -DALTTOPC_DATE=${ALTTOPC_DATE}
+              -DDOS_BUILT=${DOS_BUILT}
               -DALTTOPC_DOS_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc/dos
               -DALTTOPC_DATA_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc
               -DALTTOPC_DOC_DIR=${prefix}${CMAKE_INSTALL_DOCDIR} -DGZIP=${GZIP}
               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man_page.cmake
-      DEPENDS man/${page}.1.in cmake/man_page.cmake
+      DEPENDS ${page_source} cmake/man_page.cmake
       VERBATIM)
     list(APPEND installed_pages ${target})
   endforeach()
@@ -51,8 +49,9 @@ set(ALTTOPC_DOS_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc/dos)
 set(ALTTOPC_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc)
 set(ALTTOPC_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
 foreach(page alttopc pctoalt)
-  configure_file(man/${page}.1.in man/${page}.1 @ONLY)
+  fill_manual_page(${page_source} ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 ${page})
 endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_source})
 install(CODE "
   if(CMAKE_INSTALL_PREFIX STREQUAL \"${configured_prefix}\")
     set(variant configured)
@@ -87,7 +86,7 @@ string(REPLACE "Each of these runs in the test command, in this order, in one fo
 string(REPLACE " (see [Building from\nsource](#building-from-source))" "" readme "${readme}")
 string(REPLACE "[docs/README-windows.txt](docs/README-windows.txt)" "`README.txt`, in the zip"
   readme "${readme}")
-string(REPLACE "[man/alttopc.1.in](man/alttopc.1.in) (`man alttopc` once installed)"
+string(REPLACE "[man/alttopc-pctoalt.1.in](man/alttopc-pctoalt.1.in) (`man alttopc` once installed)"
   "`man alttopc`" readme "${readme}")
 string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
 string(REGEX REPLACE "\\[docs/([^]]*)\\]\\(docs/" "[\\1](" readme "${readme}")

@@ -202,10 +202,10 @@ class WindowsReadmeIconv(Recipes):
 
 class ManualPageExamples(Recipes):
     def prepare(self):
-        (self.folder / "letter.txt").write_bytes(alternate(ALTERNATE_TEXT))
-        (self.folder / "report.txt").write_bytes(translate("alttopc", alternate("Été 1987\n")))
-        (self.folder / "notes.txt").write_text(ALTERNATE_TEXT)
-        (self.folder / "report.utf8").write_text("Ça coûte 5 £\n")
+        (self.folder / "letter.alt").write_bytes(alternate(ALTERNATE_TEXT))
+        (self.folder / "report.pc").write_bytes(translate("alttopc", alternate("Été 1987\n")))
+        (self.folder / "notes.utf8.txt").write_text(ALTERNATE_TEXT)
+        (self.folder / "report.utf8.txt").write_text("Ça coûte 5 £\n")
 
     def test_every_example_runs(self):
         for page in ["alttopc.1", "pctoalt.1"]:
@@ -220,7 +220,7 @@ class ManualPageExamples(Recipes):
 
     def test_the_charmap_examples_keep_every_character(self):
         self.prepare()
-        for page, output, expected in [("alttopc.1", "letter.utf8", ALTERNATE_TEXT.encode()),
+        for page, output, expected in [("alttopc.1", "letter.utf8.txt", ALTERNATE_TEXT.encode()),
                                        ("pctoalt.1", "notes.alt", alternate(ALTERNATE_TEXT))]:
             example = [e for e in man_examples(page) if "alternate.charmap" in e][0]
             self.assertEqual(self.run_shell(example).returncode, 0)
