@@ -39,10 +39,15 @@ find_program(MCOPY mcopy)
 if(NOT MFORMAT OR NOT MCOPY)
   message(FATAL_ERROR "mtools (mformat, mcopy) is needed for the floppy image")
 endif()
+# The same bytes from the same sources: a fixed serial number, the files in
+# order, each with the release's date (mtools takes the volume label's from
+# SOURCE_DATE_EPOCH).
 file(GLOB floppy_files ${package}/BIN/* ${package}/DOC/ALTTOPC/*)
+list(SORT floppy_files)
+execute_process(COMMAND touch -d ${DATE} ${floppy_files} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(
-  COMMAND ${MFORMAT} -C -f 1440 -v ALTTOPC -i ${DOS_DIR}/ALTTOPC.IMA ::
+  COMMAND ${MFORMAT} -C -f 1440 -v ALTTOPC -N 19870101 -i ${DOS_DIR}/ALTTOPC.IMA ::
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(
-  COMMAND ${MCOPY} -i ${DOS_DIR}/ALTTOPC.IMA ${floppy_files} ::/
+  COMMAND ${MCOPY} -m -i ${DOS_DIR}/ALTTOPC.IMA ${floppy_files} ::/
   COMMAND_ERROR_IS_FATAL ANY)
