@@ -18,17 +18,23 @@ check_tree() {
     for file in bin/alttopc bin/pctoalt share/man/man1/alttopc.1.gz share/man/man1/pctoalt.1.gz \
             share/doc/alttopc/copyright share/doc/alttopc/README.md share/doc/alttopc/tables.md \
             share/doc/alttopc/changelog.gz share/doc/alttopc/examples/menu.alt \
-            share/doc/alttopc/ALTTOPC.TXT share/alttopc/alternate.charmap \
-            share/doc/alttopc/alttopc.html; do
+            share/alttopc/alternate.charmap share/doc/alttopc/alttopc.html; do
         [ -f "$root/$file" ] || { echo "missing: $root/$file"; exit 1; }
     done
     if [ "$with_dos" = dos ]; then
+        # The DOS manual as DOS users get it, with CR LF.
+        [ "$(tr -cd '\r' < "$root/share/doc/alttopc/ALTTOPC.TXT" | wc -c)" = \
+          "$(tr -cd '\n' < "$root/share/doc/alttopc/ALTTOPC.TXT" | wc -c)" ] ||
+            { echo "the installed DOS manual is not in CR LF"; exit 1; }
         cmp "$root/share/alttopc/dos/ALTTOPC.COM" "$build/dos/ALTTOPC.COM"
         cmp "$root/share/alttopc/dos/PCTOALT.COM" "$build/dos/PCTOALT.COM"
         gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.IR $dos_dir \.\$" ||
             { echo "alttopc.1 does not name $dos_dir"; exit 1; }
     elif gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.SH DOS"; then
         echo "alttopc.1 names DOS programs that were not built"; exit 1
+    elif [ -e "$root/share/doc/alttopc/ALTTOPC.TXT" ] || [ -e "$root/share/alttopc/dos" ] ||
+            grep -q "ALTTOPC.TXT\|DOS programs" "$root/share/doc/alttopc/README.md"; then
+        echo "a build without the DOS programs installs or promises them"; exit 1
     fi
     # Every sample installed as it is shipped, and the installed programs on
     # the installed samples.
