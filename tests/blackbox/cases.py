@@ -7,6 +7,8 @@ A case names files relative to a scratch folder, with '/' between folders and
 in upper case 8.3 form so that a DOS runner can use the same names.
 """
 
+import os
+import shutil
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -146,3 +148,12 @@ def check_after(test, case, folder, find=None):
         else:
             test.assertTrue(path.is_file(), f"{name} should exist")
             test.assertEqual(path.read_bytes(), expected, name)
+
+
+def needs_a_fuse_mount(test):
+    """Skips the test where no FUSE view can be mounted in a mount namespace
+    (the machine's resource: root, unshare, /dev/fuse); fails it where the
+    project's own tool, bindfs, is missing."""
+    if os.geteuid() != 0 or not shutil.which("unshare") or not Path("/dev/fuse").exists():
+        test.skipTest("a FUSE mount needs root, unshare and /dev/fuse: not run")
+    test.assertIsNotNone(shutil.which("bindfs"), "bindfs is needed (scripts/install-deps)")

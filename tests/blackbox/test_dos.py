@@ -223,17 +223,20 @@ def cpu_case(is_8086=EMULATOR == "dosbox-x"):
                     [], command="C:\\CPUTYPE.COM", status=0 if is_8086 else 1)
 
 
-class DosPrograms(unittest.TestCase):
+class EveryCase:
+    """Runs the cases that `all_cases` gives through `run_all` once for the
+    class, with the programs and `fixtures`, and checks each."""
+
+    fixtures = FIXTURES
+
     @classmethod
     def setUpClass(cls):
-        missing = [str(path) for path in PROGRAMS + FIXTURES if not path.is_file()]
+        missing = [str(path) for path in PROGRAMS + cls.fixtures if not path.is_file()]
         if missing:
             raise AssertionError(f"not built: {', '.join(missing)}")
         cls.scratch = tempfile.TemporaryDirectory()
-        cls.cases = [*shared_cases(host=False), *tail_cases(), *same_file_cases(), *hooked_cases(),
-                     *device_cases(),
-                     *memory_cases(), *manual_cases(), cpu_case()]
-        cls.dos = DosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, EMULATOR, DOS_VERSION)
+        cls.cases = cls.all_cases()
+        cls.dos = cls.run_all(cls.cases, PROGRAMS + cls.fixtures, cls.scratch.name)
 
     @classmethod
     def tearDownClass(cls):
@@ -245,6 +248,17 @@ class DosPrograms(unittest.TestCase):
                 status, output = self.dos.result(case)
                 self.assertEqual((status, output), (case.status, case.output))
                 check_after(self, case, None, find=self.dos.find(case))
+
+
+class DosPrograms(EveryCase, unittest.TestCase):
+    @staticmethod
+    def all_cases():
+        return [*shared_cases(host=False), *tail_cases(), *same_file_cases(), *hooked_cases(),
+                *device_cases(), *memory_cases(), *manual_cases(), cpu_case()]
+
+    @staticmethod
+    def run_all(cases, programs, scratch):
+        return DosRun(cases, programs, scratch, EMULATOR, DOS_VERSION)
 
 
 def nearly_full_floppy(path, source, free=10 * 1024):

@@ -8,17 +8,16 @@ COMMAND.COM's work, not the programs'.
 """
 
 import os
-import re
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, WRITE_ERROR, check_after, sample,
+from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, WRITE_ERROR, sample,
                    shared_cases, translate)
 from dos_runner import RealDosRun
-from test_dos import (FIXTURE_DIR, PROGRAMS, TailCase, cpu_case, device_cases, hooked_cases,
-                      memory_cases, nearly_full_floppy, same_file_cases, tail_cases)
+from test_dos import (FIXTURE_DIR, PROGRAMS, EveryCase, TailCase, cpu_case, device_cases,
+                      hooked_cases, memory_cases, nearly_full_floppy, same_file_cases, tail_cases)
 
 SYSTEM = os.environ.get("DOS_SYSTEM", "msdos2")
 MACHINE = os.environ.get("DOS_MACHINE", "qemu")
@@ -32,37 +31,27 @@ FIXTURES = [FIXTURE_DIR / name for name in
              "MEMSIZE.COM", "QEMUEXIT.COM"]]
 
 
-class RealKernel(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        missing = [str(path) for path in PROGRAMS + FIXTURES if not path.is_file()]
-        if missing:
-            raise AssertionError(f"not built: {', '.join(missing)}")
-        cls.scratch = tempfile.TemporaryDirectory()
-        cls.cases = [*shared_cases(host=False), *tail_cases(opens_80_characters=True),
-                     *same_file_cases(), *hooked_cases(), *device_cases(nul_ends=True),
-                     *memory_cases(stack_below_top=STACK_BELOW_TOP),
-                     cpu_case(is_8086=MACHINE == "dosbox-x")]
+class RealKernel(EveryCase, unittest.TestCase):
+    fixtures = FIXTURES
+
+    @staticmethod
+    def all_cases():
+        cases = [*shared_cases(host=False), *tail_cases(opens_80_characters=True),
+                 *same_file_cases(), *hooked_cases(), *device_cases(nul_ends=True),
+                 *memory_cases(stack_below_top=STACK_BELOW_TOP),
+                 cpu_case(is_8086=MACHINE == "dosbox-x")]
         if SYSTEM == "msdos4":
             # MS-DOS 4.00 cannot make the full name of a path that goes up
             # from the root (function 60h fails), so the program cannot tell
             # the two apart and refuses, the source kept.
-            for case in cls.cases:
+            for case in cases:
                 if case.name == "same file as C:\\..\\{folder}\\SOURCE.BIN":
                     case.output = DESTINATION_CANNOT_BE_OPENED
-        cls.dos = RealDosRun(cls.cases, PROGRAMS + FIXTURES, cls.scratch.name, SYSTEM,
-                             machine=MACHINE)
+        return cases
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.scratch.cleanup()
-
-    def test_every_case(self):
-        for case in self.cases:
-            with self.subTest(case.name):
-                status, output = self.dos.result(case)
-                self.assertEqual((status, output), (case.status, case.output))
-                check_after(self, case, None, find=self.dos.find(case))
+    @staticmethod
+    def run_all(cases, programs, scratch):
+        return RealDosRun(cases, programs, scratch, SYSTEM, machine=MACHINE)
 
 
 def mtype(image, name):

@@ -14,8 +14,8 @@ import unittest
 from pathlib import Path
 
 from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, READ_ERROR, SAME_FILE,
-                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE, WRITE_ERROR, check_after, sample,
-                   set_up, shared_cases, translate, usage)
+                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE, WRITE_ERROR, check_after,
+                   needs_a_fuse_mount, sample, set_up, shared_cases, translate, usage)
 
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", Path(__file__).resolve().parents[2] / "build"))
 
@@ -198,9 +198,7 @@ class FuseView(HostTest):
     """One file seen through a FUSE view and through its own folder."""
 
     def test_the_same_file_through_a_fuse_view_is_refused(self):
-        if os.geteuid() != 0 or not shutil.which("unshare") or not Path("/dev/fuse").exists():
-            self.skipTest("a FUSE mount needs root, unshare and /dev/fuse: not run")
-        self.assertIsNotNone(shutil.which("bindfs"), "bindfs is needed (scripts/install-deps)")
+        needs_a_fuse_mount(self)
         data = sample(300000)
         (self.folder / "data").write_bytes(data)
         (self.folder / "message").write_bytes(SOURCE_CANNOT_BE_OPENED)

@@ -16,7 +16,8 @@ import zipfile
 from pathlib import Path
 
 from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, SAME_FILE,
-                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, WRITE_ERROR, check_after, sample, set_up, shared_cases, translate, usage)
+                   SOURCE_CANNOT_BE_OPENED, TRANSLATED, WRITE_ERROR, check_after,
+                   needs_a_fuse_mount, sample, set_up, shared_cases, translate, usage)
 from wine import ENVIRONMENT, PROGRAM_DIR, as_ordinary_user, ordinary_user_environment
 
 ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll", "shell32.dll"}
@@ -284,9 +285,7 @@ fusermount3 -u view
 
 class FuseView(WindowsTest):
     def test_the_same_file_through_a_fuse_view_is_refused(self):
-        if os.geteuid() != 0 or not shutil.which("unshare") or not Path("/dev/fuse").exists():
-            self.skipTest("a FUSE mount needs root, unshare and /dev/fuse: not run")
-        self.assertIsNotNone(shutil.which("bindfs"), "bindfs is needed (scripts/install-deps)")
+        needs_a_fuse_mount(self)
         data = sample(300000)
         (self.folder / "data").write_bytes(data)
         result = subprocess.run(["unshare", "-m", "sh", "-c", FUSE_SCRIPT,
