@@ -62,6 +62,22 @@ class DosPackage(unittest.TestCase):
                     self.assertEqual(dos.find(case)(name).read_bytes(),
                                      EXAMPLES.joinpath(SAMPLES[name]).read_bytes())
 
+    def test_the_manual_s_install_from_the_floppy(self):
+        lines = ["MD C:\\ALTTOPC", "COPY A:\\ALTTOPC.COM C:\\ALTTOPC", "COPY A:\\PCTOALT.COM C:\\ALTTOPC"]
+        manual = ROOT.joinpath("docs", "ALTTOPC.TXT").read_text()
+        self.assertIn("".join(f"  {line}\n" for line in lines), manual)
+        self.assertIn("(PATH C:\\DOS;C:\\ALTTOPC)", " ".join(manual.split()))
+        batch = "\r\n".join([*lines, "PATH C:\\ALTTOPC;Z:\\", "ALTTOPC A:\\MENU.ALT MENU.PC", ""])
+        case = Case("installed from A:", "alttopc", [], {"INSTALL.BAT": batch.encode("ascii")})
+        case.command = "CALL INSTALL.BAT"
+        with tempfile.TemporaryDirectory() as scratch:
+            dos = DosRun([case], [], scratch, floppy=DOS_DIR / "ALTTOPC.IMA")
+            self.assertEqual(dos.result(case), (0, b""))
+            self.assertEqual(dos.find(case)("MENU.PC").read_bytes(),
+                             EXAMPLES.joinpath("menu.pc").read_bytes())
+            self.assertEqual(Path(scratch, "drive", "ALTTOPC", "ALTTOPC.COM").read_bytes(),
+                             DOS_DIR.joinpath("ALTTOPC.COM").read_bytes())
+
 
 if __name__ == "__main__":
     unittest.main()

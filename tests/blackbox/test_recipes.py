@@ -170,6 +170,22 @@ class Readme(unittest.TestCase):
         self.assertEqual(len(commands), 2)
         self.assertTrue(heading < commands[0] < commands[1] < 60, (heading, commands))
 
+    def test_the_first_example_runs(self):
+        block = re.search(r"\n\n((?:    .*\n)+)", self.text).group(1)
+        lines = [line[4:] for line in block.splitlines()]
+        self.assertEqual(len(lines), 3, block)
+        recipes = Recipes()
+        recipes.setUp()
+        self.addCleanup(recipes.doCleanups)
+        letter, invoice = alternate(ALTERNATE_TEXT), sample(900, seed=4)
+        (recipes.folder / "letter.alt").write_bytes(letter)
+        (recipes.folder / "invoice.pc").write_bytes(invoice)
+        result = recipes.run_shell("\n".join(lines))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual((recipes.folder / "letter.pc").read_bytes(), translate("alttopc", letter))
+        self.assertEqual((recipes.folder / "invoice.alt").read_bytes(), translate("pctoalt", invoice))
+        self.assertEqual((recipes.folder / "letter.utf8.txt").read_text(), ALTERNATE_TEXT)
+
     def test_every_local_link_leads_to_a_file(self):
         for target in re.findall(r"\]\(([^)#]+)(?:#[^)]*)?\)", self.text):
             if "://" not in target:
