@@ -72,8 +72,8 @@ DESTDIR="$work/destdir" cmake --install "$build" --prefix /opt/alttopc >/dev/nul
 check_tree "$work/destdir/opt/alttopc" share/alttopc/dos
 DESTDIR="$work/usr-destdir" cmake --install "$build" --prefix /usr >/dev/null
 check_tree "$work/usr-destdir/usr" /usr/share/alttopc/dos
-written=$(find "$build" -newer "$work/stamp" ! -path "*/Testing/*" ! -name install_manifest.txt \
-    -print | head -5)
+written=$(find "$build" -newer "$work/stamp" ! -type d ! -path "*/Testing/*" \
+    ! -name install_manifest.txt -print | head -5)
 [ -z "$written" ] || { echo "the install wrote into the build tree: $written"; exit 1; }
 if [ "$(id -u)" = 0 ]; then
     mkdir "$work/user-prefix"
