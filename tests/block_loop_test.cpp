@@ -38,34 +38,48 @@ protected:
     }
 };
 
-TEST_F(BlockLoop, WholeBlocksEndWithAnEmptyReadAndWrite)
+const std::string whole_block = "write 6 " + std::to_string(block_size);
+
+TEST_F(BlockLoop, ReadsUntilTheSourceGivesNothing)
 {
-    fake.source = bytes_counting_up(2 * 4096);
+    fake.source = bytes_counting_up(2 * block_size + 100);
     EXPECT_EQ(translate(), exit_translated);
-    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", "write 6 4096", "read 5", "write 6 4096",
-                                 "read 5", "write 6 0", "close 5", "close 6"}));
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", whole_block, "read 5", whole_block,
+                                 "read 5", "write 6 100", "read 5", "close 5", "close 6"}));
     EXPECT_EQ(fake.destination, translated(fake.source));
     EXPECT_EQ(fake.printed, "");
 }
 
+// A pipe gives what has come: each read's bytes are written at once, and only
+// a read of nothing ends the source.
+TEST_F(BlockLoop, TakesWhatEachReadGives)
+{
+    fake.source = bytes_counting_up(2500);
+    fake.read_limit = 1000;
+    EXPECT_EQ(translate(), exit_translated);
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", "write 6 1000", "read 5",
+                                 "write 6 1000", "read 5", "write 6 500", "read 5", "close 5", "close 6"}));
+    EXPECT_EQ(fake.destination, translated(fake.source));
+}
+
 TEST_F(BlockLoop, ReadFailureInTheSecondBlockKeepsTheFirst)
 {
-    fake.source = bytes_counting_up(4096 + 100);
+    fake.source = bytes_counting_up(block_size + 100);
     fake.failing_read = 2;
     EXPECT_EQ(translate(), exit_file_failure);
     EXPECT_EQ(fake.printed, "Read error - translation terminated\r\n");
-    EXPECT_EQ(fake.destination, translated(bytes_counting_up(4096)));
-    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", "write 6 4096", "read 5", "close 5",
+    EXPECT_EQ(fake.destination, translated(bytes_counting_up(block_size)));
+    EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", whole_block, "read 5", "close 5",
                                  "close 6"}));
 }
 
 TEST_F(BlockLoop, WriteFailureStopsAndClosesBoth)
 {
-    fake.source = bytes_counting_up(3 * 4096);
+    fake.source = bytes_counting_up(3 * block_size);
     fake.failing_write = 2;
     EXPECT_EQ(translate(), exit_file_failure);
     EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
-    EXPECT_EQ(fake.destination, translated(bytes_counting_up(4096)));
+    EXPECT_EQ(fake.destination, translated(bytes_counting_up(block_size)));
     EXPECT_EQ(fake.calls.back(), "close 6");
     EXPECT_EQ(fake.calls.end()[-2], "close 5");
 }
@@ -74,15 +88,15 @@ TEST_F(BlockLoop, WriteFailureStopsAndClosesBoth)
 // is not the whole translation, and the run must not pass for a good one.
 TEST_F(BlockLoop, ShortWriteIsAWriteError)
 {
-    for (unsigned short_count : {0u, 1u, 4095u}) {
+    for (unsigned short_count : {0u, 1u, block_size - 1}) {
         fake = FakeSystem{};
-        fake.source = bytes_counting_up(2 * 4096);
+        fake.source = bytes_counting_up(2 * block_size);
         fake.short_write = 1;
         fake.short_write_count = short_count;
         EXPECT_EQ(translate(), exit_file_failure) << short_count;
         EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
         EXPECT_EQ(fake.destination, translated(bytes_counting_up(short_count)));
-        EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", "write 6 4096", "close 5", "close 6"}));
+        EXPECT_EQ(fake.calls, (Calls{"open", "create", "read 5", "empty", whole_block, "close 5", "close 6"}));
     }
 }
 
@@ -141,7 +155,7 @@ TEST_F(BlockLoop, SameFileIsRefusedBeforeAnythingIsEmptied)
 TEST_F(BlockLoop, FailedCloseOfTheDestinationIsAWriteError)
 {
     fake.source = bytes_counting_up(100);
-    fake.failing_call = 7;  // open, create, read, empty, write, close 5, close 6
+    fake.failing_call = 8;  // open, create, read, empty, write, read, close 5, close 6
     EXPECT_EQ(translate(), exit_file_failure);
     EXPECT_EQ(fake.printed, "Write error - translation terminated\r\n");
     EXPECT_EQ(fake.calls.back(), "close 6");

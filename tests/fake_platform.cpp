@@ -66,6 +66,8 @@ bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned coun
     ++reads;
     if (chosen || reads == fake.failing_read)
         return false;
+    if (fake.read_limit != 0)
+        count = std::min(count, fake.read_limit);
     count_read = static_cast<unsigned>(std::min<std::size_t>(count, fake.source.size() - source_offset));
     std::copy_n(fake.source.begin() + static_cast<long>(source_offset), count_read, buffer);
     source_offset += count_read;

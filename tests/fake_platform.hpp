@@ -17,6 +17,8 @@ struct FakeSystem {
     bool destination_creates = true;
     bool names_same_file = false;
     int failing_read = 0;
+    // Each read gives at most this many bytes, as a pipe does; 0 for the count asked.
+    unsigned read_limit = 0;
     int failing_write = 0;
     int short_write = 0;
     unsigned short_write_count = 0;

@@ -24,19 +24,20 @@ struct Call {
 };
 
 // What an undisturbed run must call: open, create, a read and a write for
-// each block (a final short or empty one included), the destination emptied
-// after the first read, and the two closes.
+// each block, the destination emptied after the first read, a last read that
+// gives nothing, and the two closes.
 std::vector<Call> undisturbed_run(std::size_t size)
 {
     std::vector<Call> calls = {{"open", 0}, {"create", 0}};
     for (std::size_t done = 0;; done += block_size) {
-        const unsigned count = static_cast<unsigned>(std::min<std::size_t>(block_size, size - done));
+        const unsigned count =
+            static_cast<unsigned>(done < size ? std::min<std::size_t>(block_size, size - done) : 0);
         calls.push_back({"read", 0});
         if (done == 0)
             calls.push_back({"empty", 0});
-        calls.push_back({"write", count});
-        if (count < block_size)
+        if (count == 0)
             break;
+        calls.push_back({"write", count});
     }
     calls.push_back({"close source", 0});
     calls.push_back({"close destination", 0});
@@ -85,7 +86,7 @@ Bytes source_of(std::size_t size)
 
 TEST(FaultInjection, EveryCallFailsInTurn)
 {
-    const std::size_t sizes[] = {0, 1, 4095, 4096, 4097, 3 * 4096 + 1};
+    const std::size_t sizes[] = {0, 1, block_size - 1, block_size, block_size + 1, 3 * block_size + 1};
     unsigned fault_runs = 0;
     for (std::size_t size : sizes) {
         const Bytes source = source_of(size);

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     }
     std::printf("; Made by program_data from the program's definition, the translator's\n"
                 "; constants and the messages: edit those, not this.\n");
-    write_constant("block_size", block_size);
+    write_constant("block_size", dos_block_size);
     write_constant("exit_translated", exit_translated);
     write_constant("exit_file_failure", exit_file_failure);
     write_constant("exit_usage", exit_usage);

@@ -25,11 +25,12 @@ Failure open_files(RunFiles& files)
     return nullptr;
 }
 
-// The destination is emptied only once the source has given its first
-// block: a source that opens but cannot be read (a socket, a file the system
-// refuses to read) leaves an existing destination as it was. A short write
-// is a full disk; it ends the run as a failure, since the destination is not
-// the whole translation.
+// Each read's bytes are written at once, so that a pipe's flow on as they
+// come. The destination is emptied only once the source has answered its
+// first read: a source that opens but cannot be read (a socket, a file the
+// system refuses to read) leaves an existing destination as it was. A short
+// write is a full disk; it ends the run as a failure, since the destination
+// is not the whole translation.
 Failure copy_blocks(FileHandle source, FileHandle destination, const TranslationTable& table)
 {
     unsigned count_read;
@@ -37,17 +38,16 @@ Failure copy_blocks(FileHandle source, FileHandle destination, const Translation
         return messages::read_error;
     if (!platform::empty_destination(destination))
         return messages::destination_cannot_be_opened;
-    for (;;) {
+    while (count_read > 0) {
         translate_block(block_buffer, count_read, table);
         unsigned count_written;
         if (!platform::write_file(destination, block_buffer, count_read, count_written) ||
             count_written != count_read)
             return messages::write_error;
-        if (count_written != block_size)
-            return nullptr;
         if (!platform::read_file(source, block_buffer, block_size, count_read))
             return messages::read_error;
     }
+    return nullptr;
 }
 
 } // namespace

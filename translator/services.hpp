@@ -51,7 +51,8 @@ bool is_same_file(FileHandle source, FileHandle destination);
 // a device, a pipe or a stream the run was given stays as it is.
 bool empty_destination(FileHandle destination);
 
-// A count short of the one asked means the end of the source.
+// Reads what the source gives, up to the count asked: a pipe or a terminal
+// gives what it has, as it comes. A count of 0 is the end of the source.
 bool read_file(FileHandle handle, unsigned char* buffer, unsigned count, unsigned& count_read);
 
 bool write_file(FileHandle handle, const unsigned char* buffer, unsigned count,

@@ -10,7 +10,15 @@ enum ExitStatus : unsigned char {
     exit_usage = 2,
 };
 
-inline constexpr unsigned block_size = 4096;
+// The hosts read what the system gives, up to 128 KiB at a time, the block at
+// which the reads and writes no longer cost more than the translation; a
+// read that gives nothing is the end.
+inline constexpr unsigned block_size = 128 * 1024;
+
+// The DOS programs read 4096 bytes at a time, what their memory allows, and
+// take a block shorter than that for the end of the source, as DOS's read
+// gives it.
+inline constexpr unsigned dos_block_size = 4096;
 
 [[noreturn]] void run_program();
 

@@ -33,24 +33,19 @@ bool is_to_be_asked_again(int descriptor, short event)
     return ready > 0;
 }
 
-// Pipes, terminals and FIFOs return short counts long before their end; the
-// translator reads a short count as the end of the source, so only the end
-// itself may return one.
-bool read_fully(int descriptor, unsigned char* buffer, unsigned count, unsigned& count_read)
+// One read, of what the source has: a pipe, a terminal or a FIFO gives what
+// has come so far, and 0 only at its end.
+bool read_some(int descriptor, unsigned char* buffer, unsigned count, unsigned& count_read)
 {
-    count_read = 0;
-    while (count_read < count) {
-        const ssize_t got = read(descriptor, buffer + count_read, count - count_read);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (is_to_be_asked_again(descriptor, POLLIN))
-                continue;
-            return false;
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, count);
+        if (got >= 0) {
+            count_read = static_cast<unsigned>(got);
+            return true;
         }
-        count_read += static_cast<unsigned>(got);
+        if (!is_to_be_asked_again(descriptor, POLLIN))
+            return false;
     }
-    return true;
 }
 
 // A write that takes nothing and reports no error would be asked again for
@@ -302,7 +297,7 @@ bool platform::empty_destination(FileHandle destination)
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
                          unsigned& count_read)
 {
-    return read_fully(static_cast<int>(handle), buffer, count, count_read);
+    return read_some(static_cast<int>(handle), buffer, count, count_read);
 }
 
 bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsigned count,

@@ -124,34 +124,36 @@ bool leads_into_the_run(DWORD standard_handle, const platform::RunFiles& files)
             is_stream_of(stream, files.names.destination, files.destination));
 }
 
-// The console returns a line a read; only the end of the source may return
-// short. A pipe ends when its writer has gone, with a broken pipe; a message
-// longer than asked gives its first part and ERROR_MORE_DATA.
-// A pipe's writer may write nothing, which its reader reads as nothing: the
-// pipe ends only when its writer has gone, as a peek at it tells.
+// One read, of what the source has: the console gives a line a read, a pipe
+// what its writer wrote. A pipe ends when its writer has gone, with a broken
+// pipe; a message longer than asked gives its first part and
+// ERROR_MORE_DATA. A pipe's writer may write nothing, which its reader reads
+// as nothing: the pipe ends only when its writer has gone, as a peek at it
+// tells.
 bool writer_still_there(HANDLE handle)
 {
     return GetFileType(handle) == FILE_TYPE_PIPE &&
            PeekNamedPipe(handle, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
-bool read_fully(HANDLE handle, unsigned char* buffer, unsigned count, unsigned& count_read)
+bool read_some(HANDLE handle, unsigned char* buffer, unsigned count, unsigned& count_read)
 {
-    count_read = 0;
-    while (count_read < count) {
+    for (;;) {
         DWORD got = 0;
-        if (!ReadFile(handle, buffer + count_read, count - count_read, &got, nullptr)) {
+        if (!ReadFile(handle, buffer, count, &got, nullptr)) {
             const DWORD error = GetLastError();
-            if (error == ERROR_BROKEN_PIPE)
-                break;
+            if (error == ERROR_BROKEN_PIPE) {
+                count_read = 0;
+                return true;
+            }
             if (error != ERROR_MORE_DATA)
                 return false;
         }
-        if (got == 0 && !writer_still_there(handle))
-            break;
-        count_read += got;
+        if (got > 0 || !writer_still_there(handle)) {
+            count_read = got;
+            return true;
+        }
     }
-    return true;
 }
 
 bool write_fully(HANDLE handle, const unsigned char* buffer, unsigned count,
@@ -270,7 +272,7 @@ bool platform::empty_destination(FileHandle destination)
 bool platform::read_file(FileHandle handle, unsigned char* buffer, unsigned count,
                          unsigned& count_read)
 {
-    return read_fully(to_handle(handle), buffer, count, count_read);
+    return read_some(to_handle(handle), buffer, count, count_read);
 }
 
 bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsigned count,

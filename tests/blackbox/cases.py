@@ -60,16 +60,19 @@ def sample(size, seed=0):
     return bytes((i * 131 + (i >> 12) + seed) & 0xFF for i in range(size))
 
 
+# Around the DOS programs' block of 4096 bytes, and for the hosts around
+# theirs of 128 KiB too.
 SIZES = (0, 1, 4095, 4096, 4097, 3 * 4096 + 5)
+HOST_SIZES = (131071, 131072, 131073, 2 * 131072 + 5)
 OLD = b"old contents, longer than what replaces them\r\n" * 200
 
 
-def translation_cases():
+def translation_cases(host):
     for program in PROGRAMS:
         every_byte = bytes(range(256))
         yield Case(f"{program} every byte value", program, ["SOURCE.BIN", "DEST.BIN"],
                    {"SOURCE.BIN": every_byte}, after={"DEST.BIN": TABLES[program]})
-        for size in SIZES:
+        for size in SIZES + (HOST_SIZES if host else ()):
             # Ending on a byte that both tables change, so that a kernel that
             # drops or leaves the last byte shows.
             data = sample(size, seed=size)[:-1] + b"\xa1" if size else b""
@@ -125,7 +128,7 @@ def failure_cases():
 def shared_cases(host=True):
     """The cases every platform shares; `host` for the POSIX and Windows
     programs, False for DOS."""
-    return [*translation_cases(), *command_line_cases(host), *failure_cases()]
+    return [*translation_cases(host), *command_line_cases(host), *failure_cases()]
 
 
 def set_up(case, folder):

@@ -727,6 +727,29 @@ class SlowSources(HostTest):
         self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", self.data))
 
 
+class Flow(HostTest):
+    def test_a_pipe_s_bytes_flow_on_as_they_come(self):
+        # `tail -f log | alttopc /dev/stdin /dev/stdout`: each line is out
+        # before the next comes, and long before the source ends.
+        process = subprocess.Popen([program("alttopc"), "/dev/stdin", "/dev/stdout"],
+                                   cwd=self.folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(process.wait, 60)
+        self.addCleanup(process.kill)
+        for line in [b"first line\n", b"\xa1 second\n"]:
+            process.stdin.write(line)
+            process.stdin.flush()
+            got = []
+            reader = threading.Thread(target=lambda: got.append(process.stdout.read1(100)),
+                                      daemon=True)
+            reader.start()
+            reader.join(10)
+            self.assertEqual(got, [translate("alttopc", line)], "a line waited for more")
+        process.stdin.close()
+        self.assertEqual(process.stdout.read(), b"")
+        self.assertEqual(process.wait(timeout=60), TRANSLATED)
+
+
 class Signals(HostTest):
     def test_destination_pipe_closed_early_ends_the_run_by_sigpipe(self):
         data = sample(1 << 22)
