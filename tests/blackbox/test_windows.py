@@ -460,6 +460,22 @@ class Recipes(WindowsTest):
             self.assertEqual((self.folder / "pc" / (name[:-4] + ".pc")).read_bytes(),
                              translate("alttopc", data), name)
 
+    def test_the_folder_loop_typed_at_the_prompt(self):
+        # As the readme tells it: one % each, on one line, typed at cmd's prompt.
+        lines = readme_lines("for %%f in (*.alt) do (", '    alttopc "%%f" "pc\\%%~nf.pc"',
+                             "    if errorlevel 1 echo not translated: %%f", ")")
+        line = (lines[0] + lines[1].strip() + b" & " + lines[2].strip() + b")").replace(b"%%", b"%")
+        for name in ["alttopc.exe", "pctoalt.exe"]:
+            shutil.copy(PROGRAM_DIR / name, self.folder)
+        (self.folder / "a.alt").write_bytes(sample(300))
+        (self.folder / "broken.alt").write_bytes(b"x")
+        (self.folder / "pc" / "broken.pc").mkdir(parents=True)
+        result = subprocess.run(["wine", "cmd"], input=line + b"\r\nexit\r\n", cwd=self.folder,
+                                capture_output=True, env=ENVIRONMENT, timeout=120)
+        self.assertIn(b"\nnot translated: broken.alt\r\n", result.stdout)
+        self.assertNotIn(b"not translated: a.alt", result.stdout)
+        self.assertEqual((self.folder / "pc" / "a.pc").read_bytes(), translate("alttopc", sample(300)))
+
     def test_an_older_translation_is_kept_until_the_new_one_is_whole(self):
         data = sample(9000)
         (self.folder / "letter.alt").write_bytes(data)
