@@ -212,9 +212,8 @@ void platform::print_message(const char* text, const RunFiles& files)
     for (DWORD stream : streams)
         if (!leads_into_the_run(stream, files)) {
             unsigned written;
-            if (write_fully(GetStdHandle(stream), reinterpret_cast<const unsigned char*>(text),
-                            length, written) && written == length)
-                return;
+            write_fully(GetStdHandle(stream), reinterpret_cast<const unsigned char*>(text), length,
+                        written);
             if (written > 0)
                 return;
         }

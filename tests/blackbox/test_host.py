@@ -459,13 +459,7 @@ class StandardStreams(HostTest):
         for name, stream in [("/dev/stdout", 1), ("/dev/fd/1", 1), ("/dev/stderr", 2),
                              ("/dev/fd/2", 2)]:
             with self.subTest(name):
-                (self.folder / "log").write_bytes(b"kept\n")
-                result = shell(f'exec "$0" source "$1" {stream}>> log', "alttopc", name,
-                               folder=self.folder)
-                self.assertEqual((result.returncode, result.stdout, result.stderr),
-                                 (TRANSLATED, b"", b""))
-                self.assertEqual((self.folder / "log").read_bytes(),
-                                 b"kept\n" + translate("alttopc", self.data))
+                self.assert_appends_to_log(f'exec "$0" source "$1" {stream}>> log', name)
 
     def test_standard_output_opened_for_update_is_not_emptied(self):
         old = OLD * 3
@@ -485,16 +479,19 @@ class StandardStreams(HostTest):
                 self.assertEqual((self.folder / "dest").read_bytes(),
                                  translate("alttopc", self.data[1000:]))
 
+    def assert_appends_to_log(self, command, *args):
+        """The shell command's translation of the source lands after what log held."""
+        (self.folder / "log").write_bytes(b"kept\n")
+        result = shell(command, "alttopc", *args, folder=self.folder)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (TRANSLATED, b"", b""))
+        self.assertEqual((self.folder / "log").read_bytes(),
+                         b"kept\n" + translate("alttopc", self.data))
+
     def test_other_spellings_of_the_streams_are_the_streams(self):
         for name in ["//dev/stdout", "/dev/./stdout", "/dev/fd//1", "/proc/self/fd/1",
                      "/proc//self/./fd/1"]:
             with self.subTest(name):
-                (self.folder / "log").write_bytes(b"kept\n")
-                result = shell('exec "$0" source "$1" >> log', "alttopc", name, folder=self.folder)
-                self.assertEqual((result.returncode, result.stdout, result.stderr),
-                                 (TRANSLATED, b"", b""))
-                self.assertEqual((self.folder / "log").read_bytes(),
-                                 b"kept\n" + translate("alttopc", self.data))
+                self.assert_appends_to_log('exec "$0" source "$1" >> log', name)
 
     def test_every_road_to_standard_output_is_standard_output(self):
         # Symbolic links, a name relative to /dev, ".." parts and the other
@@ -513,12 +510,7 @@ class StandardStreams(HostTest):
                         'exec "$0" source /proc/$$/fd/1 >> log',
                         'exec "$0" source /proc/$$/task/$$/fd/1 >> log']:
             with self.subTest(command):
-                (self.folder / "log").write_bytes(b"kept\n")
-                result = shell(command, "alttopc", folder=self.folder)
-                self.assertEqual((result.returncode, result.stdout, result.stderr),
-                                 (TRANSLATED, b"", b""))
-                self.assertEqual((self.folder / "log").read_bytes(),
-                                 b"kept\n" + translate("alttopc", self.data))
+                self.assert_appends_to_log(command)
 
     def test_a_link_to_standard_input_keeps_its_offset(self):
         os.symlink("/proc/self/fd/0", self.folder / "input")
