@@ -7,13 +7,14 @@
 
 #include "tables/alt_to_pc.hpp"
 #include "tables/characters.hpp"
+#include "tables/from_unicode.hpp"
 #include "tables/pc_to_alt.hpp"
 
 namespace {
 
 // A character as the chart shows it, in UTF-8: nothing for what shows
-// nothing (the blank, a control code, the no-break space, a code that names
-// no character).
+// nothing (a blank or space of any width, a control code, a code that names
+// no character, a mark of zero width).
 struct Shown {
     char text[5];
 };
@@ -21,7 +22,11 @@ struct Shown {
 Shown shown(char32_t character)
 {
     Shown utf8{};
-    if (character <= 0x20 || (character >= 0x7F && character <= 0xA0) || is_unnamed(character))
+    const bool invisible = character == 0xAD || (character >= 0x2000 && character <= 0x200F) ||
+                           (character >= 0x2028 && character <= 0x202F) ||
+                           (character >= 0x205F && character <= 0x206F) || character == 0x3000 ||
+                           character == 0xFEFF;
+    if (character <= 0x20 || (character >= 0x7F && character <= 0xA0) || is_unnamed(character) || invisible)
         return utf8;
     unsigned length = 0;
     if (character < 0x80) {
@@ -89,6 +94,49 @@ void print_grid(const char* heading, const char* explanation, const TranslationT
     std::printf("\n");
 }
 
+// One set's cell of the replacement table: the character's own code where
+// the set holds it, else the codes written for it and what they show.
+template <unsigned Count>
+void print_written(const SetEncoder<Count>& encoder, const char32_t (&set)[256], char32_t character)
+{
+    const int code = encoder.code(character);
+    if (code >= 0) {
+        std::printf(" %02X kept |", code);
+        return;
+    }
+    const Replacement* replacement = encoder.replacement_for(character);
+    if (replacement->length == 0) {
+        std::printf(" nothing |");
+        return;
+    }
+    for (unsigned i = 0; i < replacement->length; ++i)
+        std::printf(" %02X", replacement->code[i]);
+    std::putchar(' ');
+    for (unsigned i = 0; i < replacement->length; ++i)
+        print_cell_text(shown(set[replacement->code[i]]).text);
+    std::printf(" |");
+}
+
+void print_replacements()
+{
+    std::printf("## From text written today\n\n"
+                "What the web page and the module for iconv write for a character of Unicode\n"
+                "that a set lacks: the nearest that the set holds. A character that neither\n"
+                "this table nor the set holds becomes the full stop, 2E. The letters come from\n"
+                "Unicode's decompositions (`tools/latin_letters.py`); \"kept\" is a character\n"
+                "that the set holds, at that code.\n\n"
+                "| character | | the alternate set | the PC set |\n"
+                "|----|----|----|----|\n");
+    for (const Choices& entry : all_choices.entry) {
+        std::printf("| U+%04X | ", static_cast<unsigned>(entry.character));
+        print_cell_text(shown(entry.character).text);
+        std::printf(" |");
+        print_written(into_alternate, alternate_characters, entry.character);
+        print_written(into_pc, pc_text_characters.character, entry.character);
+        std::printf("\n");
+    }
+}
+
 // A character and blanks after it, so that each takes `width` columns; every
 // character of both sets takes one.
 void print_padded(const Shown& character, unsigned width)
@@ -146,4 +194,5 @@ int main(int argc, char** argv)
                "then the alternate code that it becomes and that code's character where it is\n"
                "known. The full stop, 2E, stands for the codes that the alternate set lacks.",
                pc_to_alt_table, pc_characters, alternate_characters);
+    print_replacements();
 }
