@@ -1,0 +1,215 @@
+// The alternate set for the GNU C library's iconv, by the name ALTERNATE: a
+// conversion module that glibc loads for `iconv -f ALTERNATE` and every
+// program that calls iconv_open. It converts between the set and glibc's
+// INTERNAL form (one UCS-4 code point in the machine's order per character),
+// from the characters and replacement table that the programs and the web
+// page are made from. It uses only the module interface of <gconv.h>, so it
+// loads in any glibc of that interface.
+#include <dlfcn.h>
+#include <stdint.h>
+#include <gconv.h>
+#include <string.h>
+
+#include "tables/from_unicode.hpp"
+
+#define EXPORTED extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr char set_name[] = "ALTERNATE//";
+
+// The direction of a step, kept in its `__data`.
+const int from_alternate = 1;
+const int into_alternate_set = 2;
+
+struct Run {
+    const unsigned char* in;
+    const unsigned char* in_end;
+    unsigned char* out;
+    unsigned char* out_end;
+};
+
+// Takes: a run. Returns: __GCONV_EMPTY_INPUT when every byte is converted,
+// else __GCONV_FULL_OUTPUT; the run's `in` and `out` moved past what was done.
+int decode(Run& run)
+{
+    size_t count = static_cast<size_t>(run.in_end - run.in);
+    const size_t room = static_cast<size_t>(run.out_end - run.out) / 4;
+    const bool fits = count <= room;
+    if (!fits)
+        count = room;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t character = alternate_characters[run.in[i]];
+        memcpy(run.out + 4 * i, &character, 4);
+    }
+    run.in += count;
+    run.out += 4 * count;
+    return fits ? __GCONV_EMPTY_INPUT : __GCONV_FULL_OUTPUT;
+}
+
+// Takes: a run of UCS-4 characters, the step's flags, and the count of
+// characters converted irreversibly (null where the caller has none, and
+// then every character the set lacks stops the run). Returns the status as
+// glibc's own 8-bit modules do: a character the set lacks is written as its
+// replacement under //TRANSLIT, skipped and counted under //IGNORE (the run
+// then ends with __GCONV_ILLEGAL_INPUT, so that iconv says so), else stops.
+int encode(Run& run, int flags, size_t* irreversible)
+{
+    int status = __GCONV_EMPTY_INPUT;
+    while (run.in != run.in_end) {
+        if (run.in_end - run.in < 4) {
+            status = __GCONV_INCOMPLETE_INPUT;
+            break;
+        }
+        uint32_t character;
+        memcpy(&character, run.in, 4);
+        const int code = into_alternate.code(character);
+        if (code >= 0) {
+            if (run.out == run.out_end) {
+                status = __GCONV_FULL_OUTPUT;
+                break;
+            }
+            *run.out++ = static_cast<unsigned char>(code);
+            run.in += 4;
+            continue;
+        }
+        if (irreversible == nullptr) {
+            status = __GCONV_ILLEGAL_INPUT;
+            break;
+        }
+        if (flags & __GCONV_TRANSLIT) {
+            const Replacement* replacement = into_alternate.replacement_for(character);
+            const unsigned length = replacement ? replacement->length : 1;
+            const unsigned char* codes = replacement ? replacement->code : &full_stop;
+            if (static_cast<size_t>(run.out_end - run.out) < length) {
+                status = __GCONV_FULL_OUTPUT;
+                break;
+            }
+            memcpy(run.out, codes, length);
+            run.out += length;
+        } else if (!(flags & __GCONV_IGNORE_ERRORS)) {
+            status = __GCONV_ILLEGAL_INPUT;
+            break;
+        } else {
+            status = __GCONV_ILLEGAL_INPUT;
+        }
+        ++*irreversible;
+        run.in += 4;
+    }
+    return status;
+}
+
+int convert(const __gconv_step* step, const __gconv_step_data* data, Run& run, size_t* irreversible)
+{
+    return step->__data == &from_alternate ? decode(run) : encode(run, data->__flags, irreversible);
+}
+
+// The conversion function of the step after this one. glibc keeps a loaded
+// module's functions encoded, and decodes them with a key of its own; the
+// module, loaded already, gives its function again by name. glibc's built-in
+// steps, which come from no module, keep theirs as they are.
+__gconv_fct function_of(const __gconv_step* next)
+{
+    if (next->__shlib_handle == nullptr)
+        return next->__fct;
+    void* module = dlopen(next->__modname, RTLD_LAZY | RTLD_NOLOAD);
+    if (module == nullptr)
+        return nullptr;
+    void* function = dlsym(module, "gconv");
+    dlclose(module);
+    return reinterpret_cast<__gconv_fct>(function);
+}
+
+} // namespace
+
+EXPORTED int gconv_init(__gconv_step* step)
+{
+    if (strcmp(step->__from_name, set_name) == 0) {
+        step->__data = const_cast<int*>(&from_alternate);
+        step->__min_needed_from = 1;
+        step->__max_needed_from = 1;
+        step->__min_needed_to = 4;
+        step->__max_needed_to = 4;
+    } else if (strcmp(step->__to_name, set_name) == 0) {
+        step->__data = const_cast<int*>(&into_alternate_set);
+        step->__min_needed_from = 4;
+        step->__max_needed_from = 4;
+        step->__min_needed_to = 1;
+        step->__max_needed_to = 3;
+    } else {
+        return __GCONV_NOCONV;
+    }
+    step->__stateful = 0;
+    return __GCONV_OK;
+}
+
+// The step: converts from *inptrp to inend and hands what it made to the
+// next step, round by round, until the input is used up or a step stops;
+// with `outbufstart`, converts into the caller's buffer alone; with
+// `do_flush`, passes the flush on (the set has no state of its own).
+EXPORTED int gconv(__gconv_step* step, __gconv_step_data* data, const unsigned char** inptrp,
+                   const unsigned char* inend, unsigned char** outbufstart, size_t* irreversible,
+                   int do_flush, int consume_incomplete)
+{
+    __gconv_step* next_step = step + 1;
+    __gconv_step_data* next_data = data + 1;
+    const bool last = (data->__flags & __GCONV_IS_LAST) != 0;
+    __gconv_fct next = last ? nullptr : function_of(next_step);
+    if (!last && next == nullptr)
+        return __GCONV_INTERNAL_ERROR;
+
+    if (do_flush) {
+        memset(data->__statep, 0, sizeof *data->__statep);
+        return last ? __GCONV_OK
+                    : next(next_step, next_data, nullptr, nullptr, nullptr, irreversible, do_flush,
+                           consume_incomplete);
+    }
+
+    unsigned char* outbuf = outbufstart != nullptr ? *outbufstart : data->__outbuf;
+    size_t step_irreversible = 0;
+    size_t* counted = irreversible != nullptr ? &step_irreversible : nullptr;
+    int status;
+    for (;;) {
+        const unsigned char* round_start = *inptrp;
+        unsigned char* outstart = outbuf;
+        Run run{*inptrp, inend, outbuf, data->__outbufend};
+        status = convert(step, data, run, counted);
+        *inptrp = run.in;
+        outbuf = run.out;
+        if (outbufstart != nullptr) {
+            *outbufstart = outbuf;
+            return status;
+        }
+        ++data->__invocation_counter;
+        if (last) {
+            data->__outbuf = outbuf;
+            *irreversible += step_irreversible;
+            break;
+        }
+        if (outbuf > outstart) {
+            const unsigned char* taken = data->__outbuf;
+            const int result =
+                next(next_step, next_data, &taken, outbuf, nullptr, irreversible, 0, consume_incomplete);
+            if (result != __GCONV_EMPTY_INPUT) {
+                if (taken != outbuf) {
+                    // The next step took only part: convert this round again
+                    // up to where it stopped, so that the input not used is
+                    // left for the caller.
+                    Run again{round_start, inend, outstart, const_cast<unsigned char*>(taken)};
+                    size_t recounted = 0;
+                    convert(step, data, again, irreversible != nullptr ? &recounted : nullptr);
+                    *inptrp = again.in;
+                    if (again.out == outstart)
+                        --data->__invocation_counter;
+                }
+                status = result;
+            } else if (status == __GCONV_FULL_OUTPUT) {
+                status = __GCONV_OK;
+            }
+        }
+        if (status != __GCONV_OK)
+            break;
+        outbuf = data->__outbuf;
+    }
+    return status;
+}
