@@ -3,6 +3,8 @@
 set(ALTTOPC_MAINTAINER "alttopc developers <alttopc@example.org>"
   CACHE STRING "The packages' maintainer, as Name <address>")
 find_program(GZIP gzip REQUIRED)
+# Two packages: the programs, and the module for glibc's iconv.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 install(TARGETS alttopc pctoalt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -125,6 +127,26 @@ endif()
 install(FILES examples/menu.alt examples/menu.pc examples/invoice.pc examples/invoice.alt
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# The module for glibc's iconv, where glibc looks for it: the folder of
+# conversion modules of the architecture (Debian's multiarch folder), with
+# its configuration in gconv-modules.d, which iconvconfig reads.
+if(gconv_module_built)
+  if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(gconv_install_dir lib/${CMAKE_LIBRARY_ARCHITECTURE}/gconv)
+  else()
+    set(gconv_install_dir ${CMAKE_INSTALL_LIBDIR}/gconv)
+  endif()
+  install(TARGETS gconv_module LIBRARY DESTINATION ${gconv_install_dir} COMPONENT gconv)
+  install(FILES platform/glibc/gconv-modules DESTINATION ${gconv_install_dir}/gconv-modules.d
+    RENAME alttopc.conf COMPONENT gconv)
+  install(FILES cmake/copyright ${changelog}.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/alttopc-gconv COMPONENT gconv)
+  set(gconv_dir /usr/${gconv_install_dir})
+  foreach(script postinst postrm triggers)
+    configure_file(cmake/gconv-package/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/${script} @ONLY)
+  endforeach()
+endif()
+
 set(CPACK_PACKAGE_NAME alttopc)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate files between two 8-bit character sets")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -146,6 +168,25 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME alttopc)
+set(CPACK_COMPONENTS_ALL programs)
+if(gconv_module_built)
+  list(APPEND CPACK_COMPONENTS_ALL gconv)
+  set(CPACK_DEBIAN_GCONV_PACKAGE_NAME alttopc-gconv)
+  set(CPACK_DEBIAN_GCONV_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_GCONV_DESCRIPTION "alternate character set for the GNU C library's iconv
+A conversion module that makes the alternate character set of alttopc
+known to glibc by the name ALTERNATE, so that iconv, vim, git and every
+program that uses iconv(3) read and write it. With //TRANSLIT, text of
+today comes into the set with each character it lacks replaced by the
+nearest it holds: typographic quotation marks and dashes, the euro sign,
+ligatures and letters with other accents.")
+  set(CPACK_DEBIAN_GCONV_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/postinst
+    ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/postrm ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/triggers)
+  set(CPACK_DEBIAN_GCONV_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gconv-package/control.cmake)
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_layout.cmake)
 # A source package is the tree as committed, without what builds and tests
 # leave in it.

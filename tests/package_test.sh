@@ -88,7 +88,7 @@ if [ "$(id -u)" = 0 ]; then
 fi
 
 (cd "$build" && cpack -B "$work/packages" >/dev/null)
-deb=$(ls "$work"/packages/*.deb)
+deb=$(ls "$work"/packages/alttopc_*.deb)
 tarball=$(ls "$work"/packages/*.tar.gz)
 [ "$(dpkg-deb -f "$deb" Package)" = alttopc ]
 dpkg-deb -f "$deb" Depends | grep -q libc6
