@@ -3,8 +3,6 @@
 set(ALTTOPC_MAINTAINER "alttopc developers <alttopc@example.org>"
   CACHE STRING "The packages' maintainer, as Name <address>")
 find_program(GZIP gzip REQUIRED)
-# Two packages: the programs, and the module for glibc's iconv.
-set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 install(TARGETS alttopc pctoalt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -82,7 +80,7 @@ add_custom_target(installed_documents ALL DEPENDS ${installed_pages} ${changelog
 # beside it.
 file(READ README.md readme)
 string(REGEX REPLACE "\n## Building from source\n.*\n## Use\n" "\n## Use\n" readme "${readme}")
-string(REGEX REPLACE "<!-- recipe: [^>]* -->\n" "" readme "${readme}")
+string(REGEX REPLACE "\n *<!-- recipe: [^>]* -->\n" "\n" readme "${readme}")
 string(REPLACE "Each of these runs in the test command, in this order, in one folder.\n\n" ""
   readme "${readme}")
 string(REPLACE " (see [Building from\nsource](#building-from-source))" "" readme "${readme}")
@@ -141,7 +139,7 @@ if(gconv_module_built)
     RENAME alttopc.conf COMPONENT gconv)
   install(FILES cmake/copyright ${changelog}.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/alttopc-gconv COMPONENT gconv)
-  set(gconv_dir /usr/${gconv_install_dir})
+  set(gconv_installed_dir /usr/${gconv_install_dir})
   foreach(script postinst postrm triggers)
     configure_file(cmake/gconv-package/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/${script} @ONLY)
   endforeach()

@@ -9,9 +9,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-BUILD = Path(os.environ.get("BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
-GCONV = BUILD / "gconv"
-CHARMAP = BUILD / "alternate.charmap"
+BUILD = Path(__file__).resolve().parents[2] / "build"
+GCONV = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
+CHARMAP = Path(os.environ.get("CHARMAP", BUILD / "alternate.charmap"))
 
 # Today's text: what the set holds, what it holds in another form, and a
 # character that no table has.

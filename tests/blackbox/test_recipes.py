@@ -15,6 +15,8 @@ ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("PROGRAM_DIR", ROOT / "build"))
 CHARMAP = Path(os.environ.get("CHARMAP", BUILD / "alternate.charmap"))
 MAN_DIR = Path(os.environ.get("MAN_DIR", BUILD / "man"))
+# The build's module for iconv, as if the package were installed.
+GCONV_DIR = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
 INSTALLED_CHARMAP = re.compile(r"/\S*/share/alttopc/alternate\.charmap")
 
 ALTERNATE_TEXT = "À bientôt, Øystein — § 4, Šárka, ¼ £ ¥ ±\n"
@@ -28,9 +30,10 @@ def alternate(text):
 def readme_recipes():
     readme = (ROOT / "README.md").read_text()
     recipes = {}
-    for match in re.finditer(r"<!-- recipe: (\S+) -->\n((?:    .*\n|\n)+)", readme):
-        lines = [line[4:] for line in match.group(2).rstrip("\n").split("\n")]
-        recipes[match.group(1)] = "\n".join(lines) + "\n"
+    for match in re.finditer(r"\n( *)<!-- recipe: (\S+) -->\n((?:\1    .*\n|\n)+)", readme):
+        indent = len(match.group(1)) + 4
+        lines = [line[indent:] for line in match.group(3).rstrip("\n").split("\n")]
+        recipes[match.group(2)] = "\n".join(lines) + "\n"
     return recipes
 
 
@@ -66,7 +69,7 @@ class Recipes(unittest.TestCase):
 
     def run_shell(self, script):
         script = INSTALLED_CHARMAP.sub(str(CHARMAP), script)
-        environment = dict(os.environ, PATH=f"{BUILD}:{os.environ['PATH']}")
+        environment = dict(os.environ, PATH=f"{BUILD}:{os.environ['PATH']}", GCONV_PATH=str(GCONV_DIR))
         return subprocess.run(["bash", "-c", script], cwd=self.folder, env=environment,
                               capture_output=True, timeout=120)
 
@@ -75,7 +78,7 @@ class ReadmeRecipes(Recipes):
     recipes = readme_recipes()
 
     def test_the_readme_shows_every_recipe_that_is_run(self):
-        self.assertEqual(list(self.recipes), ["folder", "tree", "in-place", "utf-8", "pipeline"])
+        self.assertEqual(list(self.recipes), ["folder", "tree", "in-place", "utf-8", "charmap"])
 
     def test_the_recipes_in_order_in_one_folder_ruin_nothing(self):
         # As a user follows them: every file keeps what its name says it holds.
@@ -128,19 +131,21 @@ class ReadmeRecipes(Recipes):
                              translate("alttopc", data), name)
         self.assertFalse((self.folder / "pc" / "notes.txt").exists())
 
-    def test_a_character_the_set_lacks_stops_iconv(self):
-        (self.folder / "notes.utf8.txt").write_text("5 € ...\n")
-        result = self.run_shell(self.recipes["utf-8"].split("\n", 1)[1])
-        self.assertEqual(result.returncode, 1)
-
-    def test_a_pipeline_fails_when_iconv_does(self):
-        (self.folder / "notes.utf8.txt").write_text("plain text\n")
-        self.assertEqual(self.run_shell(self.recipes["pipeline"]).returncode, 0)
-        self.assertEqual((self.folder / "notes.alt").read_bytes(), b"plain text\n")
-        (self.folder / "notes.utf8.txt").write_text("Þ is not in code page 437\n")
-        self.assertNotEqual(self.run_shell(self.recipes["pipeline"]).returncode, 0)
-        without = self.recipes["pipeline"].replace("set -o pipefail\n", "")
-        self.assertEqual(self.run_shell(without).returncode, 0, "the failure pipefail shows")
+    def test_what_the_set_lacks_is_replaced_or_left_out(self):
+        # Through the module, replaced by the nearest; through the charmap
+        # with -c, left out; the module without //TRANSLIT stops at it.
+        today = "Le cœur “sage” – 5 € … l’été À\n"
+        for name, made in [("utf-8", b"Le coeur \"sage\" - 5 EUR ... l'\xc5t\xc5 \xa1\n"),
+                           ("charmap", b"Le cur sage  5   l\xc5t\xc5 \xa1\n")]:
+            with self.subTest(name):
+                (self.folder / "notes.utf8.txt").write_text(today)
+                (self.folder / "letter.alt").write_bytes(b"")
+                result = self.run_shell(self.recipes[name])
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual((self.folder / "notes.alt").read_bytes(), made)
+        stopping = self.recipes["utf-8"].split("\n", 1)[1].replace("//TRANSLIT", "")
+        self.assertEqual(self.run_shell(stopping).returncode, 1)
+        self.assertEqual((self.folder / "notes.alt").read_bytes(), b"Le c")
 
     def test_a_failed_translation_keeps_the_older_file(self):
         data = sample(9000)
