@@ -204,7 +204,7 @@ class WindowsReadmeIconv(Recipes):
     def test_utf_8_both_ways_with_the_charmap_of_the_programs_folder(self):
         readme = (ROOT / "docs" / "README-windows.txt").read_text()
         lines = ["iconv -f /mnt/c/alttopc/alternate.charmap -t UTF-8 old.alt > old.utf8.txt",
-                 "iconv -f UTF-8 -t /mnt/c/alttopc/alternate.charmap new.utf8.txt > new.alt"]
+                 "iconv -cf UTF-8 -t /mnt/c/alttopc/alternate.charmap new.utf8.txt > new.alt"]
         for line in lines:
             self.assertIn("    " + line + "\n", readme)
         programs = self.folder / "alttopc"
@@ -213,12 +213,12 @@ class WindowsReadmeIconv(Recipes):
         files = self.folder / "files"
         files.mkdir()
         (files / "old.alt").write_bytes(alternate(ALTERNATE_TEXT))
-        (files / "new.utf8.txt").write_text("Ça coûte 5 £\n")
+        (files / "new.utf8.txt").write_text("Ça coûte 5 £ – 6 €\n")
         script = "cd files\n" + "\n".join(lines).replace("/mnt/c/alttopc/", f"{programs}/")
         result = self.run_shell(script)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual((files / "old.utf8.txt").read_text(), ALTERNATE_TEXT)
-        self.assertEqual((files / "new.alt").read_bytes(), alternate("Ça coûte 5 £\n"))
+        self.assertEqual((files / "new.alt").read_bytes(), alternate("Ça coûte 5 £  6 \n"))
 
 
 class ManualPageExamples(Recipes):
