@@ -259,8 +259,8 @@ inline constexpr Choices latin_letter_choices[] = {
     {0x01DF, {U"\u00E4", U"\u0101", U"a"}}, // ǟ
     {0x01E0, {U"\u0226", U"\u0100", U"A"}}, // Ǡ
     {0x01E1, {U"\u0227", U"\u0101", U"a"}}, // ǡ
-    {0x01E2, {U"AE"}}, // Ǣ
-    {0x01E3, {U"ae"}}, // ǣ
+    {0x01E2, {U"\u00C6", U"AE"}}, // Ǣ
+    {0x01E3, {U"\u00E6", U"ae"}}, // ǣ
     {0x01E4, {U"G"}}, // Ǥ
     {0x01E5, {U"g"}}, // ǥ
     {0x01E6, {U"G"}}, // Ǧ
@@ -281,10 +281,10 @@ inline constexpr Choices latin_letter_choices[] = {
     {0x01F9, {U"n"}}, // ǹ
     {0x01FA, {U"\u00C5", U"\u00C1", U"A"}}, // Ǻ
     {0x01FB, {U"\u00E5", U"\u00E1", U"a"}}, // ǻ
-    {0x01FC, {U"AE"}}, // Ǽ
-    {0x01FD, {U"ae"}}, // ǽ
-    {0x01FE, {U"O"}}, // Ǿ
-    {0x01FF, {U"o"}}, // ǿ
+    {0x01FC, {U"\u00C6", U"AE"}}, // Ǽ
+    {0x01FD, {U"\u00E6", U"ae"}}, // ǽ
+    {0x01FE, {U"\u00D8", U"O"}}, // Ǿ
+    {0x01FF, {U"\u00F8", U"o"}}, // ǿ
     {0x0200, {U"A"}}, // Ȁ
     {0x0201, {U"a"}}, // ȁ
     {0x0202, {U"A"}}, // Ȃ
@@ -508,7 +508,7 @@ inline constexpr Choices latin_letter_choices[] = {
     {0x1E97, {U"t"}}, // ẗ
     {0x1E98, {U"w"}}, // ẘ
     {0x1E99, {U"y"}}, // ẙ
-    {0x1E9B, {U"\u1E61", U"s"}}, // ẛ
+    {0x1E9B, {U"\u017F", U"s"}}, // ẛ
     {0x1E9E, {U"SS"}}, // ẞ
     {0x1EA0, {U"A"}}, // Ạ
     {0x1EA1, {U"a"}}, // ạ

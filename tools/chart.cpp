@@ -111,9 +111,14 @@ void print_written(const SetEncoder<Count>& encoder, const char32_t (&set)[256],
     }
     for (unsigned i = 0; i < replacement->length; ++i)
         std::printf(" %02X", replacement->code[i]);
-    std::putchar(' ');
-    for (unsigned i = 0; i < replacement->length; ++i)
-        print_cell_text(shown(set[replacement->code[i]]).text);
+    std::printf(" = ");
+    for (unsigned i = 0; i < replacement->length; ++i) {
+        const Shown character = shown(set[replacement->code[i]]);
+        if (character.text[0] == '\0')
+            std::printf("(blank)");
+        else
+            print_cell_text(character.text);
+    }
     std::printf(" |");
 }
 
@@ -123,8 +128,9 @@ void print_replacements()
                 "What the web page and the module for iconv write for a character of Unicode\n"
                 "that a set lacks: the nearest that the set holds. A character that neither\n"
                 "this table nor the set holds becomes the full stop, 2E. The letters come from\n"
-                "Unicode's decompositions (`tools/latin_letters.py`); \"kept\" is a character\n"
-                "that the set holds, at that code.\n\n"
+                "Unicode's decompositions (`tools/latin_letters.py`). Each cell gives the codes\n"
+                "written and, after =, what they show; \"kept\" is a character that the set\n"
+                "holds, at that code.\n\n"
                 "| character | | the alternate set | the PC set |\n"
                 "|----|----|----|----|\n");
     for (const Choices& entry : all_choices.entry) {

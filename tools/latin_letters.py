@@ -64,13 +64,15 @@ def choices_of(letter):
     choices = []
     decomposed = unicodedata.normalize("NFD", letter)
     base, marks = decomposed[0], decomposed[1:]
-    if len(decomposed) > 1 and base.isascii() and all(is_mark(m) for m in marks):
+    if len(decomposed) > 1 and all(is_mark(m) for m in marks):
         similar = "".join(SIMILAR_MARKS.get(m, m) for m in marks)
         if similar != marks:
             choices.append(single(base + similar))
         for kept in range(len(marks) - 1, 0, -1):
             for subset in itertools.combinations(marks, kept):
                 choices.append(single(base + "".join(subset)))
+        if not base.isascii():
+            choices.append(base)
     else:
         compatible = unicodedata.normalize("NFKC", letter)
         if compatible != letter and all(unicodedata.category(c).startswith("L") for c in compatible):

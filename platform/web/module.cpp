@@ -1,9 +1,11 @@
 // The translator for the web page, as a WebAssembly module without a C
 // library: the page's script puts a block of a file in `block`, has it
-// translated in place by the program's table, and reads the characters of
-// both sets from here for its previews and for UTF-8.
+// translated in place by the program's table, or read as UTF-8 text into
+// `utf8_output` in one of the sets, and reads the characters of both sets
+// from here for its previews and for UTF-8.
 #include "kernels/kernels.hpp"
 #include "platform/web/crc32.hpp"
+#include "platform/web/from_utf8.hpp"
 #include "platform/web/tally.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/characters.hpp"
@@ -17,6 +19,10 @@ unsigned char block[block_size];
 // what was lost.
 unsigned tally_of[256];
 web::Crc32Tables crc_tables;
+web::Utf8Reader utf8_reader;
+unsigned char utf8_out[web::Utf8Reader::growth * block_size + 4];
+// The codes that `spelled` writes a character with.
+unsigned char spelling[4];
 bool crc_tables_made;
 
 using Kernel = void (*)(unsigned char*, unsigned, const TranslationTable&);
@@ -115,6 +121,75 @@ __attribute__((export_name("tallies"))) const unsigned* tallies()
 __attribute__((export_name("table"))) const unsigned char* table_address(int to_pc)
 {
     return to_pc ? alt_to_pc_table.entry : pc_to_alt_table.entry;
+}
+
+// Starts reading a file of UTF-8 text into the PC set (`to_pc` 1) or the
+// alternate set (0).
+__attribute__((export_name("utf8_start"))) void utf8_start(int to_pc)
+{
+    utf8_reader.start(to_pc != 0);
+}
+
+// Reads the first `count` bytes of the block as the file's next UTF-8 text
+// (`last` 1: the file ends after them) into `utf8_output`. Returns the bytes
+// made, or -1 when the file is not UTF-8 text; `utf8_bad_offset` then says
+// where its first bad byte is.
+__attribute__((export_name("utf8_read"))) int utf8_read(unsigned count, int last)
+{
+    return utf8_reader.read(block, count < block_size ? count : block_size, last != 0, utf8_out);
+}
+
+__attribute__((export_name("utf8_output"))) unsigned char* utf8_output()
+{
+    return utf8_out;
+}
+
+__attribute__((export_name("utf8_bad_offset"))) double utf8_bad_offset()
+{
+    return utf8_reader.bad_offset();
+}
+
+// The characters replaced so far: how many different ones, each with its
+// count (two words each, in the order first met), and how many past those.
+__attribute__((export_name("utf8_distinct"))) unsigned utf8_distinct()
+{
+    return utf8_reader.distinct();
+}
+
+__attribute__((export_name("utf8_replaced"))) const web::ReplacedCharacter* utf8_replaced()
+{
+    return utf8_reader.replaced();
+}
+
+__attribute__((export_name("utf8_others"))) unsigned utf8_others()
+{
+    return utf8_reader.others();
+}
+
+// What a character that the set lacks is written as: the count of codes put
+// in `spelling`, the full stop for a character that the table does not hold.
+__attribute__((export_name("spelled"))) unsigned spelled(int to_pc, char32_t character)
+{
+    const Replacement* replacement =
+        to_pc ? into_pc.replacement_for(character) : into_alternate.replacement_for(character);
+    if (replacement == nullptr) {
+        spelling[0] = full_stop;
+        return 1;
+    }
+    for (unsigned i = 0; i < replacement->length; ++i)
+        spelling[i] = replacement->code[i];
+    return replacement->length;
+}
+
+__attribute__((export_name("spelling"))) unsigned char* spelling_address()
+{
+    return spelling;
+}
+
+// The PC set as text: its control codes as controls, but for ¶ and §.
+__attribute__((export_name("pc_text_characters"))) const char32_t* pc_text_address()
+{
+    return pc_text_characters.character;
 }
 
 __attribute__((export_name("alternate_characters"))) const char32_t* alternate_address()

@@ -2,7 +2,8 @@
 // opens the file: all 256 codes each way against the shared fixtures, UTF-8
 // against iconv with the charmap, several files at once, an empty file, a
 // 64 MiB file whose progress bar reaches its end, a 600 MiB file, what was
-// lost, a file that cannot be read, files dropped on the page, the zip of all
+// lost, UTF-8 text into either set with what it replaced, text that is not
+// UTF-8, a file that cannot be read, files dropped on the page, the zip of all
 // results, names that meet, a conversion replaced while it runs, a result and
 // a zip too large to keep, labels and the keyboard, light and dark, and
 // never a network request or a console error; and the same page from a
@@ -244,6 +245,67 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const views = await textOf("pre");
     assert.ok(views[0].startsWith("À la carte: Øl, Šnaps — 3 £\n"), views[0]);
     assert.ok(views[1].startsWith("A la carte: Öl, Snaps ─ 3 £\n"), views[1]);
+  });
+
+  it("brings UTF-8 text into either set as the table says", async () => {
+    // Today's text, as the module for iconv makes it too.
+    const today = Buffer.from("Le cœur “sage” – 5 € … l’été À\n");
+    assert.deepEqual(await convert({ "today.txt": today }, "utf-8", "alternate"),
+      { "today.alt": Buffer.from("Le coeur \"sage\" - 5 EUR ... l'\xc5t\xc5 \xa1\n", "latin1") });
+    // (A name of its own for each file chosen: Chromium takes a file chosen
+    // again under its old name as the one it had, which has changed.)
+    assert.deepEqual(await convert({ "today 2.txt": today }, "utf-8", "pc"),
+      { "today 2.pc": Buffer.from("Le coeur \"sage\" - 5 EUR ... l'\x82t\x82 A\n", "latin1") });
+    // Every character of each set becomes its code, and every character of
+    // the chart's list what the chart says, a character split across the
+    // browser's reads and the module's blocks among them.
+    const codes = Buffer.from([...Array(256).keys()]);
+    const pcText = Buffer.from(iconv("CP437", "UTF-8", codes).toString("latin1").replace("\x14", "\xc2\xb6").replace("\x15", "\xc2\xa7"), "latin1");
+    const listed = [];
+    const chart = readFileSync(new URL("docs/tables.md", root), "utf8");
+    // A row: "| U+hhhh | shown | codes = shown | codes = shown |", or "XX kept", or "nothing".
+    for (const [, point, alternate, pc] of chart.matchAll(/^\| U\+([0-9A-F]+) \|.*?\| ((?:[0-9A-F]{2} )+|nothing).*?(?<!\\)\| ((?:[0-9A-F]{2} )+|nothing)/gm))
+      listed.push([String.fromCodePoint(parseInt(point, 16)), alternate, pc]);
+    assert.ok(listed.length > 600, `the chart lists ${listed.length}`);
+    const spelled = (cell) => Buffer.from(cell === "nothing" ? [] : cell.trim().split(" ").map((c) => parseInt(c, 16)));
+    const long = "a" + "é".repeat(70000);
+    const text = Buffer.concat([iconv(charmap, "UTF-8", codes), Buffer.from("x" + listed.map(([c]) => c).join("") + long)]);
+    const expected = Buffer.concat([codes, Buffer.from("x"), ...listed.map(([, alternate]) => spelled(alternate)),
+      Buffer.from("a" + "\xc5".repeat(70000), "latin1")]);
+    assert.deepEqual(await convert({ "all.txt": text }, "utf-8", "alternate"), { "all.alt": expected });
+    const pcExpected = Buffer.concat([codes, Buffer.from("x"), ...listed.map(([, , pc]) => spelled(pc)),
+      Buffer.from("a" + "\x82".repeat(70000), "latin1")]);
+    const pcInput = Buffer.concat([pcText, Buffer.from("x" + listed.map(([c]) => c).join("") + long)]);
+    assert.deepEqual(await convert({ "all 2.txt": pcInput }, "utf-8", "pc"), { "all 2.pc": pcExpected });
+  });
+
+  it("says what it replaced in UTF-8 text, drops a byte-order mark, and refuses what is not UTF-8", async () => {
+    await convert({ "notes.txt": Buffer.from("\ufeff’a’b’ 5 € 6 € 字\u00a0.\n") }, "utf-8", "alternate");
+    assert.deepEqual(await textOf(".lost"),
+      ["Replaced: ’ to ', 3 times; € to EUR, twice; 字 to ., once; U+00A0 to a space, once."]);
+    const [saved] = Object.values(await savedBy("a[download]"));
+    assert.deepEqual(saved, Buffer.from("'a'b' 5 EUR 6 EUR . .\n"));
+    await convert({ "plain.txt": Buffer.from("\ufeffplain\n") }, "utf-8", "pc");
+    assert.deepEqual(await textOf(".lost"), ["Nothing lost."]);
+    assert.deepEqual(Object.values(await savedBy("a[download]")), [Buffer.from("plain\n")]);
+    // Not UTF-8: a bad byte, a surrogate, an overlong form, a character cut
+    // off at the end; each said with the offset of its first bad byte, and
+    // nothing offered for it.
+    const bad = { "latin1.txt": [Buffer.from("caf\xe9!", "latin1"), 3],
+      "surrogate.txt": [Buffer.from("ab\xed\xa0\x80", "latin1"), 2],
+      "overlong.txt": [Buffer.from("\xc0\xaf", "latin1"), 0],
+      "cut.txt": [Buffer.concat([Buffer.from("x".repeat(70000)), Buffer.from([0xe2, 0x82])]), 70000] };
+    const paths = Object.entries(bad).map(([name, [data]]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    writeFileSync(join(folder, "good.txt"), "good\n");
+    await choose("utf-8", "pc", [...paths, join(folder, "good.txt")]);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    const said = await textOf(".lost");
+    for (const [name, [, offset]] of Object.entries(bad))
+      assert.ok(said.includes(`${name} is not UTF-8 text: its byte at offset ${offset} is not part of a character; nothing to save.`), said.join("\n"));
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["good.pc"]);
+    assert.equal(await page().$eval("#status", (p) => p.textContent), "Done; 4 not converted.");
+    // UTF-8 text is not made into UTF-8 again.
+    assert.equal(await page().$eval('input[name="to"][value="utf-8"]', (input) => input.disabled), true);
   });
 
   it("says so of a file that cannot be read", async () => {

@@ -1,0 +1,162 @@
+// UTF-8 text into one of the two sets, block by block as the page reads a
+// file: a character that a block ends inside of is finished by the next; a
+// leading byte-order mark is dropped; each character the set holds becomes
+// its code, every other what the replacement table says (the full stop
+// outside it), and each replaced character is counted for the page's report.
+// Text that is not UTF-8 stops the reading at its first bad byte.
+#pragma once
+
+#include "tables/from_unicode.hpp"
+
+namespace web {
+
+// The characters replaced, in the order first met, with their counts; past
+// `distinct_room` different ones, only a count of the rest.
+struct ReplacedCharacter {
+    char32_t character;
+    unsigned count;
+};
+
+class Utf8Reader {
+public:
+    static constexpr unsigned distinct_room = 1024;
+    // The most that one byte read can make: © (two bytes) becomes (C).
+    static constexpr unsigned growth = 2;
+
+    void start(bool to_pc)
+    {
+        *this = Utf8Reader{};
+        to_pc_ = to_pc;
+    }
+
+    // Takes `count` bytes and writes what they make to `out`, which holds at
+    // least `growth * count + 4` bytes; with `last`, the file ends after
+    // them. Returns the bytes written, or -1 when the text is not UTF-8
+    // (`bad_offset` then says where in the file).
+    int read(const unsigned char* in, unsigned count, bool last, unsigned char* out)
+    {
+        return to_pc_ ? read_into(into_pc, in, count, last, out)
+                      : read_into(into_alternate, in, count, last, out);
+    }
+
+    double bad_offset() const { return static_cast<double>(bad_offset_); }
+    unsigned distinct() const { return distinct_; }
+    const ReplacedCharacter* replaced() const { return replaced_; }
+    unsigned others() const { return others_; }
+
+private:
+    template <unsigned Count>
+    int read_into(const SetEncoder<Count>& set, const unsigned char* in, unsigned count, bool last,
+                  unsigned char* out)
+    {
+        unsigned char* const out_start = out;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned char byte = in[i];
+            if (needed_ == 0) {
+                sequence_start_ = offset_ + i;
+                if (byte < 0x80) {
+                    out = write(set, byte, out);
+                    continue;
+                }
+                if (byte >= 0xC2 && byte <= 0xDF)
+                    start_sequence(1, byte & 0x1F, 0x80, 0xBF);
+                else if (byte >= 0xE0 && byte <= 0xEF)
+                    start_sequence(2, byte & 0x0F, byte == 0xE0 ? 0xA0 : 0x80, byte == 0xED ? 0x9F : 0xBF);
+                else if (byte >= 0xF0 && byte <= 0xF4)
+                    start_sequence(3, byte & 0x07, byte == 0xF0 ? 0x90 : 0x80, byte == 0xF4 ? 0x8F : 0xBF);
+                else
+                    return bad(sequence_start_);
+                continue;
+            }
+            if (byte < lowest_ || byte > highest_)
+                return bad(sequence_start_);
+            lowest_ = 0x80, highest_ = 0xBF;
+            code_ = code_ << 6 | (byte & 0x3F);
+            if (--needed_ == 0)
+                out = write(set, code_, out);
+        }
+        offset_ += count;
+        if (last && needed_ != 0)
+            return bad(sequence_start_);
+        return static_cast<int>(out - out_start);
+    }
+
+    // The bounds of the next byte rule out overlong forms, surrogates and
+    // code points past U+10FFFF.
+    void start_sequence(unsigned needed, char32_t bits, unsigned char lowest, unsigned char highest)
+    {
+        needed_ = needed;
+        code_ = bits;
+        lowest_ = lowest;
+        highest_ = highest;
+    }
+
+    template <unsigned Count>
+    unsigned char* write(const SetEncoder<Count>& set, char32_t character, unsigned char* out)
+    {
+        const bool first = at_start_;
+        at_start_ = false;
+        const int code = set.code(character);
+        if (code >= 0) {
+            *out++ = static_cast<unsigned char>(code);
+            return out;
+        }
+        if (first && character == 0xFEFF)
+            return out;
+        count_replaced(character);
+        const Replacement* replacement = set.replacement_for(character);
+        if (replacement == nullptr) {
+            *out++ = full_stop;
+            return out;
+        }
+        for (unsigned i = 0; i < replacement->length; ++i)
+            *out++ = replacement->code[i];
+        return out;
+    }
+
+    void count_replaced(char32_t character)
+    {
+        // Open addressing over twice the room: a slot holds an index + 1.
+        unsigned slot = (character * 2654435761u) >> 21;
+        for (;; slot = (slot + 1) % slot_count) {
+            if (slots_[slot] == 0)
+                break;
+            ReplacedCharacter& seen = replaced_[slots_[slot] - 1];
+            if (seen.character == character) {
+                ++seen.count;
+                return;
+            }
+        }
+        if (distinct_ == distinct_room) {
+            ++others_;
+            return;
+        }
+        replaced_[distinct_] = {character, 1};
+        slots_[slot] = static_cast<unsigned short>(++distinct_);
+    }
+
+    int bad(unsigned long long at)
+    {
+        bad_offset_ = at;
+        return -1;
+    }
+
+    static constexpr unsigned slot_count = 2048;
+    static_assert(slot_count >= 2 * distinct_room && (0xFFFFFFFFu >> 21) < slot_count);
+
+    bool to_pc_ = false;
+    bool at_start_ = true;
+    unsigned needed_ = 0;
+    char32_t code_ = 0;
+    unsigned char lowest_ = 0x80;
+    unsigned char highest_ = 0xBF;
+    unsigned long long offset_ = 0;
+    unsigned long long sequence_start_ = 0;
+    unsigned long long bad_offset_ = 0;
+    unsigned distinct_ = 0;
+    unsigned others_ = 0;
+    ReplacedCharacter replaced_[distinct_room] = {};
+    unsigned short slots_[slot_count] = {};
+};
+
+} // namespace web
