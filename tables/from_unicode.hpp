@@ -119,15 +119,22 @@ constexpr unsigned replacement_count(const char32_t (&set)[256])
     return count;
 }
 
+constexpr unsigned high_count(const char32_t (&set)[256])
+{
+    unsigned count = 0;
+    for (unsigned code = 0; code < 256; ++code)
+        count += set[code] >= 0x100;
+    return count;
+}
+
 // Every character of Unicode, as one set writes it.
-template <unsigned Count>
+template <unsigned Count, unsigned HighCount>
 struct SetEncoder {
     // U+0000-U+00FF: the set's code, or `lacking`.
     static constexpr unsigned short lacking = 0xFFFF;
     unsigned short low[256];
     // The set's characters from U+0100, in order.
-    HeldCharacter high[256];
-    unsigned high_count;
+    HeldCharacter high[HighCount];
     Replacement replacement[Count];
 
     // The set's code for the character, or -1 when the set lacks it.
@@ -135,7 +142,7 @@ struct SetEncoder {
     {
         if (character < 0x100)
             return low[character] == lacking ? -1 : low[character];
-        unsigned first = 0, last = high_count;
+        unsigned first = 0, last = HighCount;
         while (first < last) {
             const unsigned middle = (first + last) / 2;
             if (high[middle].character < character)
@@ -143,7 +150,7 @@ struct SetEncoder {
             else
                 last = middle;
         }
-        return first < high_count && high[first].character == character ? high[first].code : -1;
+        return first < HighCount && high[first].character == character ? high[first].code : -1;
     }
 
     // What stands for a character the set lacks, or null: the full stop then.
@@ -161,18 +168,18 @@ struct SetEncoder {
     }
 };
 
-template <unsigned Count>
-constexpr SetEncoder<Count> encoder_for(const char32_t (&set)[256])
+template <unsigned Count, unsigned HighCount>
+constexpr SetEncoder<Count, HighCount> encoder_for(const char32_t (&set)[256])
 {
-    SetEncoder<Count> encoder{};
+    SetEncoder<Count, HighCount> encoder{};
     for (unsigned short& entry : encoder.low)
-        entry = SetEncoder<Count>::lacking;
+        entry = SetEncoder<Count, HighCount>::lacking;
     for (unsigned code = 0; code < 256; ++code)
         if (set[code] < 0x100)
             encoder.low[set[code]] = static_cast<unsigned short>(code);
     // The characters from U+0100 in order: picked smallest first.
     char32_t last = 0xFF;
-    for (;;) {
+    for (unsigned high = 0;; ++high) {
         int next = -1;
         for (unsigned code = 0; code < 256; ++code)
             if (set[code] > last && (next < 0 || set[code] < set[next]))
@@ -180,7 +187,7 @@ constexpr SetEncoder<Count> encoder_for(const char32_t (&set)[256])
         if (next < 0)
             break;
         last = set[next];
-        encoder.high[encoder.high_count++] = {set[next], static_cast<unsigned char>(next)};
+        encoder.high[high] = {set[next], static_cast<unsigned char>(next)};
     }
     unsigned count = 0;
     for (const Choices& entry : all_choices.entry) {
@@ -196,9 +203,10 @@ constexpr SetEncoder<Count> encoder_for(const char32_t (&set)[256])
 }
 
 inline constexpr auto into_alternate =
-    encoder_for<replacement_count(alternate_characters)>(alternate_characters);
+    encoder_for<replacement_count(alternate_characters), high_count(alternate_characters)>(alternate_characters);
 inline constexpr auto into_pc =
-    encoder_for<replacement_count(pc_text_characters.character)>(pc_text_characters.character);
+    encoder_for<replacement_count(pc_text_characters.character), high_count(pc_text_characters.character)>(
+        pc_text_characters.character);
 
 namespace from_unicode_checks {
 
@@ -229,8 +237,8 @@ static_assert(every_entry_ends_in_ascii());
 // Each character of a set becomes its own code, and no character of a set has
 // a replacement in it; every replacement is written in the set's own codes
 // of the spelling chosen.
-template <unsigned Count>
-constexpr bool writes_exactly(const SetEncoder<Count>& encoder, const char32_t (&set)[256])
+template <unsigned Count, unsigned HighCount>
+constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const char32_t (&set)[256])
 {
     for (unsigned code = 0; code < 256; ++code)
         if (encoder.code(set[code]) != static_cast<int>(code) || encoder.replacement_for(set[code]) != nullptr)

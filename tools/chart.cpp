@@ -96,8 +96,8 @@ void print_grid(const char* heading, const char* explanation, const TranslationT
 
 // One set's cell of the replacement table: the character's own code where
 // the set holds it, else the codes written for it and what they show.
-template <unsigned Count>
-void print_written(const SetEncoder<Count>& encoder, const char32_t (&set)[256], char32_t character)
+template <unsigned Count, unsigned HighCount>
+void print_written(const SetEncoder<Count, HighCount>& encoder, const char32_t (&set)[256], char32_t character)
 {
     const int code = encoder.code(character);
     if (code >= 0) {

@@ -45,8 +45,8 @@ public:
     unsigned others() const { return others_; }
 
 private:
-    template <unsigned Count>
-    int read_into(const SetEncoder<Count>& set, const unsigned char* in, unsigned count, bool last,
+    template <unsigned Count, unsigned HighCount>
+    int read_into(const SetEncoder<Count, HighCount>& set, const unsigned char* in, unsigned count, bool last,
                   unsigned char* out)
     {
         unsigned char* const out_start = out;
@@ -91,11 +91,11 @@ private:
         highest_ = highest;
     }
 
-    template <unsigned Count>
-    unsigned char* write(const SetEncoder<Count>& set, char32_t character, unsigned char* out)
+    template <unsigned Count, unsigned HighCount>
+    unsigned char* write(const SetEncoder<Count, HighCount>& set, char32_t character, unsigned char* out)
     {
-        const bool first = at_start_;
-        at_start_ = false;
+        const bool first = !started_;
+        started_ = true;
         const int code = set.code(character);
         if (code >= 0) {
             *out++ = static_cast<unsigned char>(code);
@@ -144,12 +144,14 @@ private:
     static constexpr unsigned slot_count = 2048;
     static_assert(slot_count >= 2 * distinct_room && (0xFFFFFFFFu >> 21) < slot_count);
 
+    // All zero to start with, so that the reader takes no room in the module
+    // until it runs.
     bool to_pc_ = false;
-    bool at_start_ = true;
+    bool started_ = false;
     unsigned needed_ = 0;
     char32_t code_ = 0;
-    unsigned char lowest_ = 0x80;
-    unsigned char highest_ = 0xBF;
+    unsigned char lowest_ = 0;
+    unsigned char highest_ = 0;
     unsigned long long offset_ = 0;
     unsigned long long sequence_start_ = 0;
     unsigned long long bad_offset_ = 0;
