@@ -34,3 +34,8 @@ add_custom_command(OUTPUT ${windows_zip}
           ${windows_samples} cmake/crlf.cmake
   VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${windows_zip})
+# The page is made in another folder's rules: without this, a parallel build
+# may make the zip before the page, or fail for want of it.
+if(web_page_built)
+  add_dependencies(windows_package web)
+endif()
