@@ -1,6 +1,6 @@
 """The alternate set by name, ALTERNATE, through the build's module for
 glibc's iconv: the iconv program beside the charmap and beside glibc's own
-CP437 module, and vim and git, which know the set through iconv(3)."""
+CP437 module, and vim, git and xmllint, which know the set through iconv(3)."""
 
 import os
 import shutil
@@ -103,6 +103,12 @@ class Programs(unittest.TestCase):
         self.assertEqual((self.folder / "new.txt").read_text(), "À bientôt, Øystein — § 4\n")
         self.assertEqual((self.folder / "again.alt").read_bytes(),
                          (self.folder / "old.alt").read_bytes())
+
+    def test_xmllint_reads_a_document_in_the_set(self):
+        (self.folder / "old.xml").write_bytes(
+            b'<?xml version="1.0" encoding="ALTERNATE"?>\n<p>\xa1 bient\xc2t \xf6 \xbd 4</p>\n')
+        made = self.run_in_folder("xmllint", "--encode", "UTF-8", "old.xml").stdout.decode()
+        self.assertIn("<p>À bientôt — § 4</p>", made)
 
     def test_git_keeps_utf_8_and_checks_out_the_set(self):
         old = b"\xa1 bient\xc2t, \xd2ystein \xf6 \xbd 4\n"
