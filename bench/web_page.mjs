@@ -27,7 +27,7 @@ const table = Buffer.from(readFileSync(new URL("../tests/fixtures/alt_to_pc.hex"
 // The reads alone, taken and dropped: what the browser's file stream gives,
 // the ceiling of any page.
 const readOnly = async () => {
-  const file = document.getElementById("files").files[0];
+  const file = chosen[0];
   const start = performance.now();
   const reader = file.stream().getReader();
   while (!(await reader.read()).done);
@@ -37,7 +37,7 @@ const readOnly = async () => {
 // The reads copied into the module's memory and out, a block at a time, and
 // kept, as the page keeps its results, until they can be read back.
 const copyOnly = async () => {
-  const file = document.getElementById("files").files[0];
+  const file = chosen[0];
   const start = performance.now();
   const reader = file.stream().getReader();
   const parts = [];
@@ -68,10 +68,24 @@ function writeText(path, size) {
 }
 
 async function choose(tab, path) {
-  // Chosen without a change event, so that each run is timed on its own.
-  await tab.page.evaluate(() => document.getElementById("files").removeEventListener("change", convertAll));
-  await (await tab.page.$("#files")).uploadFile(path);
+  // Chosen on an input of the benchmark's own and given to the page as its
+  // files, without starting a conversion, so that each run is timed alone.
+  await tab.page.evaluate(() => {
+    const other = document.createElement("input");
+    other.type = "file";
+    other.id = "bench-files";
+    document.body.append(other);
+  });
+  await (await tab.page.$("#bench-files")).uploadFile(path);
+  await tab.page.evaluate(() => { chosen = [...document.getElementById("bench-files").files]; });
 }
+
+// The page's conversion into UTF-8 instead, of the same file.
+const utf8Timed = () => {
+  document.querySelector('input[name="to"][value="utf-8"]').checked = true;
+  const start = performance.now();
+  return convertAll().then(() => (performance.now() - start) / 1000);
+};
 
 const convertTimed = () => { const start = performance.now(); return convertAll().then(() => (performance.now() - start) / 1000); };
 
@@ -84,10 +98,12 @@ async function speed(browser, source, size) {
     const pageS = await tab.page.evaluate(convertTimed);
     const link = await tab.page.$("a[download]");
     if (!link) throw new Error(`round ${round}: no result to save: ${await tab.page.$eval(".lost", (p) => p.textContent)}`);
+    const utf8S = await tab.page.evaluate(utf8Timed);
     console.log(`  round ${round}: page ${(size / pageS / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `copy only ${(size / (copyMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `reads alone ${(size / (readMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
-      `ratio ${(copyMs / 1000 / pageS).toFixed(2)} (targets: 500 MB/s, 0.7)`);
+      `ratio ${(copyMs / 1000 / pageS).toFixed(2)} (targets: 500 MB/s, 0.7); ` +
+      `to UTF-8 ${(size / utf8S / 1e6).toFixed(0).padStart(5)} MB/s, ${(utf8S / pageS).toFixed(2)}x the time (target: 2)`);
     await tab.close();
   }
 }

@@ -20,7 +20,10 @@ unsigned char block[block_size];
 unsigned tally_of[256];
 web::Crc32Tables crc_tables;
 web::Utf8Reader utf8_reader;
-unsigned char utf8_out[web::Utf8Reader::growth * block_size + 4];
+// Room for the block as UTF-8, three bytes a code at most, and for one
+// more code's four-byte store past the end.
+unsigned char utf8_out[3 * block_size + 4];
+static_assert(web::Utf8Reader::growth <= 3);
 // The codes that `spelled` writes a character with.
 unsigned char spelling[4];
 bool crc_tables_made;
@@ -44,6 +47,48 @@ Kernel kernel_for(int to_pc)
     }
     return kernel_found[to_pc];
 }
+
+// Each code of a set as UTF-8: its length and its bytes, stored four at a time.
+struct Utf8Of {
+    unsigned char length;
+    unsigned char byte[4];
+};
+struct Utf8Table {
+    Utf8Of code[256];
+};
+
+constexpr Utf8Table utf8_table(const char32_t (&set)[256])
+{
+    Utf8Table table{};
+    for (unsigned code = 0; code < 256; ++code) {
+        const char32_t c = set[code];
+        Utf8Of& utf8 = table.code[code];
+        if (c < 0x80) {
+            utf8.byte[utf8.length++] = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            utf8.byte[utf8.length++] = static_cast<unsigned char>(0xC0 | c >> 6);
+            utf8.byte[utf8.length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            utf8.byte[utf8.length++] = static_cast<unsigned char>(0xE0 | c >> 12);
+            utf8.byte[utf8.length++] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+            utf8.byte[utf8.length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    return table;
+}
+
+constexpr bool below_u10000(const char32_t (&set)[256])
+{
+    for (char32_t c : set)
+        if (c >= 0x10000)
+            return false;
+    return true;
+}
+static_assert(below_u10000(alternate_characters) && below_u10000(pc_text_characters.character),
+              "every character of both sets is three bytes of UTF-8 at most");
+
+constexpr Utf8Table alternate_utf8 = utf8_table(alternate_characters);
+constexpr Utf8Table pc_utf8 = utf8_table(pc_text_characters.character);
 
 } // namespace
 
@@ -121,6 +166,22 @@ __attribute__((export_name("tallies"))) const unsigned* tallies()
 __attribute__((export_name("table"))) const unsigned char* table_address(int to_pc)
 {
     return to_pc ? alt_to_pc_table.entry : pc_to_alt_table.entry;
+}
+
+// The first `count` bytes of the block, in the PC set (`from_pc` 1) or the
+// alternate set (0), as UTF-8 text into `utf8_output`. Returns the bytes made.
+__attribute__((export_name("to_utf8"))) unsigned to_utf8(int from_pc, unsigned count)
+{
+    const Utf8Table& table = from_pc ? pc_utf8 : alternate_utf8;
+    if (count > block_size)
+        count = block_size;
+    unsigned char* out = utf8_out;
+    for (unsigned i = 0; i < count; ++i) {
+        const Utf8Of& utf8 = table.code[block[i]];
+        __builtin_memcpy(out, utf8.byte, 4);
+        out += utf8.length;
+    }
+    return static_cast<unsigned>(out - utf8_out);
 }
 
 // Starts reading a file of UTF-8 text into the PC set (`to_pc` 1) or the

@@ -16,8 +16,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { createHash } from "node:crypto";
-import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, unlinkSync, writeFileSync,
-  utimesSync, writeSync } from "node:fs";
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync,
+  unlinkSync, writeFileSync, utimesSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
@@ -178,6 +178,104 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       assert.deepEqual(Buffer.from(data, "base64"), translate("alttopc", sample(sources[seed][1], seed)), name));
   });
 
+  it("names results and zip entries as every system can unpack them", async () => {
+    // A name that a folder on Windows cannot hold, one that turns the text
+    // around it, one written right to left, and a 255-byte name, whose result
+    // is cut to 240 bytes, so that a browser can save it.
+    const long = "x".repeat(252) + ".pc";
+    const sources = { "a?b*c:d.pc": sample(100), "caf\u00e9 notes.pc": sample(200, 1), "\u202egnp.pc": sample(50, 2),
+      "\u05e9\u05dc\u05d5\u05dd.pc": sample(60, 4), [long]: sample(10, 3) };
+    const saved = await convert(sources, "pc", "utf-8");
+    const names = ["a_b_c_d.txt", "caf\u00e9 notes.txt", "_gnp.txt", "\u05e9\u05dc\u05d5\u05dd.txt", "x".repeat(236) + ".txt"];
+    assert.deepEqual(Object.keys(saved), names);
+    // Names in the page are isolated from the words around them.
+    assert.deepEqual(await page().$$eval("h2", (headings) => headings.map((h) => h.firstChild.nodeName)), Array(5).fill("BDI"));
+    await page().click("#all button");
+    await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
+    writeFileSync(join(folder, "converted.zip"), (await savedBy('a[download="converted.zip"]'))["converted.zip"]);
+    // Debian's unzip takes the names as UTF-8 and gives each file rw-r--r--.
+    mkdirSync(join(folder, "unpacked"));
+    execFileSync("unzip", ["-q", join(folder, "converted.zip"), "-d", join(folder, "unpacked")], { env: { ...process.env, LC_ALL: "C.UTF-8" } });
+    for (const name of names) {
+      assert.deepEqual(readFileSync(join(folder, "unpacked", name)), saved[name], name);
+      assert.equal(statSync(join(folder, "unpacked", name)).mode & 0o777, 0o644, name);
+    }
+  });
+
+  it("offers as the target only a set other than the files' own", async () => {
+    const offered = () => page().$$eval('input[name="to"]', (targets) =>
+      targets.map((t) => `${t.value}${t.disabled ? " (not offered)" : ""}${t.checked ? " (chosen)" : ""}`));
+    assert.deepEqual(await offered(), ["pc (chosen)", "alternate (not offered)", "utf-8"]);
+    await page().click('input[name="from"][value="pc"]');
+    assert.deepEqual(await offered(), ["pc (not offered)", "alternate (chosen)", "utf-8"]);
+    await page().click('input[name="to"][value="utf-8"]');
+    await page().click('input[name="from"][value="utf-8"]');
+    assert.deepEqual(await offered(), ["pc (chosen)", "alternate", "utf-8 (not offered)"]);
+    // The sets come before the files in the page's order.
+    assert.ok(await page().evaluate(() => document.querySelector('input[name="to"]')
+      .compareDocumentPosition(document.getElementById("files")) & Node.DOCUMENT_POSITION_FOLLOWING));
+  });
+
+  it("takes the same file again once it has changed", async () => {
+    assert.deepEqual(await convert({ "again.alt": sample(100) }, "alternate", "pc"), { "again.pc": translate("alttopc", sample(100)) });
+    writeFileSync(join(folder, "again.alt"), sample(300, 7));
+    await (await page().$("input[type=file]")).uploadFile(join(folder, "again.alt"));
+    await waitFor("document.querySelector('a[download]')?.textContent.includes('(300 bytes)')" +
+      " && document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await savedBy("a[download]"), { "again.pc": translate("alttopc", sample(300, 7)) });
+  });
+
+  it("offers nothing for a file that changed while it was read", async () => {
+    // A file cut short on the disk while it is read: Firefox gives the bytes
+    // that are left, Chromium refuses the read, and when either is quicker
+    // than the cut, nothing changed. So that each browser meets the same
+    // case every time, the file given to the page yields its first 1000
+    // bytes, as Firefox's read of the cut file does, while its size is the
+    // whole file's.
+    await convert({ "whole.alt": sample(5000) }, "alternate", "pc");
+    await page().evaluate(() => {
+      const file = chosen[0];
+      const cut = new File([file.slice(0, 1000)], file.name);
+      Object.defineProperty(file, "stream", { value: () => cut.stream() });
+      convertAll();
+    });
+    await waitFor("document.getElementById('status').textContent === 'Done; 1 not converted.'");
+    assert.deepEqual(await textOf(".lost"), ["whole.alt changed while it was read (1000 bytes of 5000); nothing to save."]);
+    assert.equal(await page().$$eval("a[download]", (links) => links.length), 0);
+  });
+
+  it("stops when Cancel is pressed, keeping what was finished", async () => {
+    writeFileSync(join(folder, "small.alt"), sample(1000));
+    writeFileSync(join(folder, "large.alt"), Buffer.alloc(256 << 20, 0xc5));
+    await choose("alternate", "pc", [join(folder, "small.alt"), join(folder, "large.alt")]);
+    await waitFor("document.querySelectorAll('progress')[1]?.value > 0");
+    await page().click("#cancel");
+    await waitFor("document.getElementById('status').textContent.startsWith('Cancelled')");
+    assert.equal(await page().$eval("#status", (p) => p.textContent), "Cancelled; 1 of 2 converted.");
+    assert.deepEqual(await savedBy("a[download]"), { "small.pc": translate("alttopc", sample(1000)) });
+    assert.equal(await page().$eval("#cancel", (button) => button.hidden), true);
+  });
+
+  it("says so when it cannot start, and looks unusable until it has", async () => {
+    // As served: the controls off, and words for a browser without JavaScript.
+    const html = readFileSync(pagePath, "utf8");
+    assert.match(html, /<fieldset id="controls" disabled>/);
+    assert.match(html, /<noscript><p class="refused">This page needs JavaScript/);
+    // WebAssembly refused: the page says so, and its controls stay off.
+    const refused = await browser.createBrowserContext();
+    try {
+      const tab2 = await refused.newPage();
+      await tab2.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
+      await tab2.goto(pathToFileURL(pagePath).href);
+      await tab2.waitForFunction("document.getElementById('status').textContent !== ''", { timeout: 30_000 });
+      assert.equal(await tab2.$eval("#status", (p) => p.textContent),
+        "This page needs WebAssembly, which this browser does not allow here: it can convert nothing.");
+      assert.equal(await tab2.$eval("#controls", (f) => f.disabled), true);
+    } finally {
+      await refused.close();
+    }
+  });
+
   it("runs from a static web server too, asking it for nothing but itself", async () => {
     const server = createServer((request, response) => {
       if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
@@ -204,7 +302,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await convert({ "a.alt": sample(300), "b.alt": sample(200, 1) }, "alternate", "pc");
     await page().focus('input[name="to"][value="pc"]');
     await page().keyboard.press("ArrowDown");
-    await waitFor("document.querySelector('a[download]')?.download === 'a.alt'" +
+    // From the alternate set, the alternate set is not offered: the arrow
+    // goes on to UTF-8 text.
+    await waitFor("document.querySelector('a[download]')?.download === 'a.txt'" +
       " && document.getElementById('status').textContent.startsWith('Done')");
     await page().focus("#all button");
     await page().keyboard.press("Enter");
@@ -337,7 +437,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       document.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true }));
     });
     await waitFor("document.querySelectorAll('a[download]').length === 1");
-    assert.deepEqual(await page().evaluate(() => [document.getElementById("files").files[0].name,
+    assert.deepEqual(await page().evaluate(() => [document.querySelector("h2").textContent,
       document.querySelector("a[download]").download]), ["dropped.alt", "dropped.pc"]);
   });
 
