@@ -77,11 +77,10 @@ export async function openPage(browser, pageUrl, downloads) {
 
 // Saves what a link of the page offers as a user does, with a click, into
 // `downloads` (the tab's), and gives the path of the file that the browser
-// wrote once all of it is there (its size is in the link's words); a save
+// wrote once all of it is there (its size is the link's data-bytes); a save
 // that the browser cancels is an error.
 export async function download(link, downloads) {
-  const [name, words] = await link.evaluate((a) => [a.download, a.textContent]);
-  const size = Number(/\((\d+) bytes\)$/.exec(words)[1]);
+  const [name, size] = await link.evaluate((a) => [a.download, Number(a.dataset.bytes)]);
   const path = join(downloads, name);
   // A name saved before would be saved under another.
   rmSync(path, { force: true });

@@ -220,7 +220,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.deepEqual(await convert({ "again.alt": sample(100) }, "alternate", "pc"), { "again.pc": translate("alttopc", sample(100)) });
     writeFileSync(join(folder, "again.alt"), sample(300, 7));
     await (await page().$("input[type=file]")).uploadFile(join(folder, "again.alt"));
-    await waitFor("document.querySelector('a[download]')?.textContent.includes('(300 bytes)')" +
+    await waitFor("document.querySelector('a[download]')?.dataset.bytes === '300'" +
       " && document.getElementById('status').textContent.startsWith('Done')");
     assert.deepEqual(await savedBy("a[download]"), { "again.pc": translate("alttopc", sample(300, 7)) });
   });
@@ -254,6 +254,22 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.equal(await page().$eval("#status", (p) => p.textContent), "Cancelled; 1 of 2 converted.");
     assert.deepEqual(await savedBy("a[download]"), { "small.pc": translate("alttopc", sample(1000)) });
     assert.equal(await page().$eval("#cancel", (button) => button.hidden), true);
+  });
+
+  it("shows sizes as people read them, puts finished bars away, and keeps each choice whole on a phone", async () => {
+    await page().setViewport({ width: 390, height: 800 });
+    await convert({ "menu.alt": sample(5000), "plain.alt": Buffer.from("plain\n") }, "alternate", "pc");
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.textContent)),
+      ["Save menu.pc (4.9 KiB)", "Save plain.pc (6 bytes)"]);
+    assert.deepEqual(await page().$$eval("progress", (bars) => bars.map((bar) => bar.hidden)), [true, true]);
+    // "Nothing lost." is not in the colour of what was lost.
+    const [lostColour, nothingColour, textColour] = await page().$$eval(".lost", (reports) =>
+      [...reports.map((p) => getComputedStyle(p).color), getComputedStyle(document.body).color]);
+    assert.notEqual(lostColour, textColour);
+    assert.equal(nothingColour, textColour);
+    // Each radio stays on the line of its words, and nothing is wider than the phone.
+    assert.deepEqual(await page().$$eval("label", (labels) => labels.filter((l) => l.getClientRects().length !== 1).map((l) => l.textContent)), []);
+    assert.ok(await page().evaluate(() => document.documentElement.scrollWidth <= 390));
   });
 
   it("says so when it cannot start, and looks unusable until it has", async () => {
