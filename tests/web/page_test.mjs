@@ -327,6 +327,60 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await waitFor("document.activeElement?.download === 'converted.zip'");
   });
 
+  it("has nothing that axe-core finds, before and after a conversion", async () => {
+    const axe = readFileSync(new URL("node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+    const violations = async () => {
+      await page().evaluate(axe);
+      return page().evaluate(async () => (await globalThis.axe.run()).violations
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
+    };
+    assert.deepEqual(await violations(), []);
+    await convert({ "menu.alt": sample(5000), "notes.alt": sample(300, 1) }, "alternate", "pc");
+    assert.deepEqual(await violations(), []);
+  });
+
+  it("draws a focus ring for the keyboard, of 3:1 at least in light and dark, and none for a click", async () => {
+    const luminance = (colour) => {
+      const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => Number(c) / 255)
+        .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const ring = (onPage) => onPage.evaluate(() => {
+      // The ring of the focused control, or of its label where that has one.
+      const focused = [document.activeElement, document.activeElement.closest("label")]
+        .find((e) => e && getComputedStyle(e).outlineStyle !== "none") || document.activeElement;
+      const style = getComputedStyle(focused);
+      let ground = "rgb(255, 255, 255)";
+      for (let e = focused; e; e = e.parentElement) {
+        const colour = getComputedStyle(e).backgroundColor;
+        if (!/rgba\(0, 0, 0, 0\)|transparent/.test(colour)) { ground = colour; break; }
+      }
+      // The canvas of a dark page is dark where no element paints it.
+      if (ground === "rgb(255, 255, 255)" && matchMedia("(prefers-color-scheme: dark)").matches) ground = "rgb(18, 18, 18)";
+      return { style: style.outlineStyle, width: parseFloat(style.outlineWidth), colour: style.outlineColor, ground };
+    });
+    const contrast = ({ colour, ground }) => {
+      const [a, b] = [luminance(colour), luminance(ground)].sort((x, y) => y - x);
+      return (a + 0.05) / (b + 0.05);
+    };
+    await page().click('input[name="to"][value="utf-8"]');
+    assert.equal((await ring(page())).style, "none", "no ring after a click");
+    // An arrow key moves the choice, and the focus with it, as the keyboard does.
+    await page().keyboard.press("ArrowUp");
+    const light = await ring(page());
+    assert.ok(light.style !== "none" && light.width >= 2 && contrast(light) >= 3, JSON.stringify(light));
+    const dark = await launch(browserName, { dark: true });
+    try {
+      const darkTab = await openPage(dark, pathToFileURL(pagePath).href);
+      await darkTab.page.focus('input[name="to"][value="pc"]');
+      await darkTab.page.keyboard.press("ArrowDown");
+      const inDark = await ring(darkTab.page);
+      assert.ok(inDark.style !== "none" && contrast(inDark) >= 3, JSON.stringify(inDark));
+    } finally {
+      await dark.close();
+    }
+  });
+
   it("reads in light and in dark, as the system has it", async () => {
     // Text and the report of what was lost: dark on light, light on dark.
     const brightness = (onPage) => onPage.evaluate(() => {
