@@ -89,13 +89,26 @@ const utf8Timed = () => {
 
 const convertTimed = () => { const start = performance.now(); return convertAll().then(() => (performance.now() - start) / 1000); };
 
+// The conversion, with the longest time that the page's own timer, set for
+// every 5 ms, waited meanwhile: how long the page could answer nothing.
+const convertWatched = async () => {
+  let last = performance.now();
+  let longest = 0;
+  const timer = setInterval(() => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; }, 5);
+  const start = performance.now();
+  await convertAll();
+  const seconds = (performance.now() - start) / 1000;
+  clearInterval(timer);
+  return [seconds, longest];
+};
+
 async function speed(browser, source, size) {
   for (let round = 1; round <= 3; round++) {
     const tab = await openPage(browser, pathToFileURL(page).href);
     await choose(tab, source);
     const readMs = await tab.page.evaluate(readOnly);
     const copyMs = await tab.page.evaluate(copyOnly);
-    const pageS = await tab.page.evaluate(convertTimed);
+    const [pageS, longestMs] = await tab.page.evaluate(convertWatched);
     const link = await tab.page.$("a[download]");
     if (!link) throw new Error(`round ${round}: no result to save: ${await tab.page.$eval(".lost", (p) => p.textContent)}`);
     const utf8S = await tab.page.evaluate(utf8Timed);
@@ -103,7 +116,8 @@ async function speed(browser, source, size) {
       `copy only ${(size / (copyMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `reads alone ${(size / (readMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
       `ratio ${(copyMs / 1000 / pageS).toFixed(2)} (targets: 500 MB/s, 0.7); ` +
-      `to UTF-8 ${(size / utf8S / 1e6).toFixed(0).padStart(5)} MB/s, ${(utf8S / pageS).toFixed(2)}x the time (target: 2)`);
+      `to UTF-8 ${(size / utf8S / 1e6).toFixed(0).padStart(5)} MB/s, ${(utf8S / pageS).toFixed(2)}x the time (target: 2); ` +
+      `the page answered nothing for ${longestMs.toFixed(0)} ms at most (target: 50)`);
     await tab.close();
   }
 }
