@@ -119,6 +119,21 @@ constexpr unsigned replacement_count(const char32_t (&set)[256])
     return count;
 }
 
+// The entry for a character in entries ordered by character, or null.
+template <class Entry, unsigned N>
+constexpr const Entry* entry_for(const Entry (&entries)[N], char32_t character)
+{
+    unsigned first = 0, last = N;
+    while (first < last) {
+        const unsigned middle = (first + last) / 2;
+        if (entries[middle].character < character)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    return first < N && entries[first].character == character ? &entries[first] : nullptr;
+}
+
 constexpr unsigned high_count(const char32_t (&set)[256])
 {
     unsigned count = 0;
@@ -142,29 +157,14 @@ struct SetEncoder {
     {
         if (character < 0x100)
             return low[character] == lacking ? -1 : low[character];
-        unsigned first = 0, last = HighCount;
-        while (first < last) {
-            const unsigned middle = (first + last) / 2;
-            if (high[middle].character < character)
-                first = middle + 1;
-            else
-                last = middle;
-        }
-        return first < HighCount && high[first].character == character ? high[first].code : -1;
+        const HeldCharacter* held = entry_for(high, character);
+        return held != nullptr ? held->code : -1;
     }
 
     // What stands for a character the set lacks, or null: the full stop then.
     constexpr const Replacement* replacement_for(char32_t character) const
     {
-        unsigned first = 0, last = Count;
-        while (first < last) {
-            const unsigned middle = (first + last) / 2;
-            if (replacement[middle].character < character)
-                first = middle + 1;
-            else
-                last = middle;
-        }
-        return first < Count && replacement[first].character == character ? &replacement[first] : nullptr;
+        return entry_for(replacement, character);
     }
 };
 
