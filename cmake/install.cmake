@@ -91,7 +91,7 @@ string(REPLACE "[man/alttopc-pctoalt.1.in](man/alttopc-pctoalt.1.in) (`man altto
 string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
 string(REGEX REPLACE "\\[docs/([^]]*)\\]\\(docs/" "[\\1](" readme "${readme}")
 string(REPLACE "](docs/" "](" readme "${readme}")
-string(REGEX REPLACE ";[ \n]in[ \n]the[ \n]build:[ \n]`build/alternate.charmap`" "" readme "${readme}")
+string(REGEX REPLACE "[ \n]+\\(in[ \n]the[ \n]build:[ \n]`build/alternate.charmap`\\)" "" readme "${readme}")
 if(NOT dos_programs_built)
   string(REPLACE "the DOS programs and the web page" "and the web page" readme "${readme}")
   string(REGEX REPLACE "\n\\| MS-DOS [^\n]*" "" readme "${readme}")

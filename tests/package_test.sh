@@ -52,7 +52,7 @@ check_tree() {
         [ -f "$root/share/doc/alttopc/$link" ] ||
             { echo "the installed README links to $link, which is not installed"; exit 1; }
     done
-    if grep -q 'install-deps\|scripts/test\|<!-- recipe\|docs/' "$root/share/doc/alttopc/README.md"; then
+    if grep -q 'install-deps\|scripts/test\|<!-- recipe\|docs/\|build/' "$root/share/doc/alttopc/README.md"; then
         echo "the installed README holds the source's build commands"; exit 1
     fi
     printf '\241' | iconv -f "$root/share/alttopc/alternate.charmap" -t UTF-8 | grep -q 'À' ||
