@@ -490,6 +490,65 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     allowErrors = true;
   });
 
+  it("takes a whole folder, chosen or dropped, and gives back the same tree", async () => {
+    const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(200, 1), "old/menus/b.alt": sample(300, 2) };
+    for (const [name, data] of Object.entries(tree)) {
+      mkdirSync(join(folder, name, ".."), { recursive: true });
+      writeFileSync(join(folder, name), data);
+    }
+    const expected = Object.fromEntries(Object.entries(tree).map(([name, data]) => [name.replace(/\.alt$/, ".pc"), translate("alttopc", data)]));
+    const zipped = async () => {
+      await page().click("#all button");
+      await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
+      const zip = (await savedBy('a[download="converted.zip"]'))["converted.zip"];
+      return Object.fromEntries(JSON.parse(execFileSync("python3", ["-c", `
+import base64, io, json, sys, zipfile
+with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
+    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()] for i in z.infolist()]))
+`], { input: zip })).map(([name, data]) => [name, Buffer.from(data, "base64")]));
+    };
+    const done = async () => {
+      await waitFor("document.querySelectorAll('a[download]').length === 3 && document.getElementById('status').textContent === 'Done.'");
+      assert.deepEqual(await textOf("h2"), Object.keys(tree));
+      assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["c.pc", "a.pc", "b.pc"]);
+      assert.deepEqual(await zipped(), expected);
+    };
+    // Chosen on the folder input: Firefox's driver cannot set a folder on
+    // an input ("File error: Is directory"), so only Chromium does this part.
+    if (browserName === "chromium") {
+      await page().click('input[name="to"][value="pc"]');
+      await (await page().$("#folder")).uploadFile(join(folder, "old"));
+      await done();
+    }
+    // Dropped: no headless browser can drag a folder from the desktop, so
+    // the entries that the browser gives for a dropped folder are made in the
+    // page, of the files themselves, chosen on an input of the test's own.
+    await page().evaluate(() => {
+      const other = document.createElement("input");
+      other.type = "file";
+      other.multiple = true;
+      other.id = "other";
+      document.body.append(other);
+    });
+    await (await page().$("#other")).uploadFile(...Object.keys(tree).map((name) => join(folder, name)));
+    await page().evaluate(() => {
+      const [c, a, b] = document.getElementById("other").files;
+      const fileEntry = (file, fullPath) => ({ isFile: true, isDirectory: false, name: file.name, fullPath, file: (ok) => ok(file) });
+      // Each folder gives its entries in two batches, then an empty one, as a browser may.
+      const folderEntry = (name, fullPath, inside) => ({ isFile: false, isDirectory: true, name, fullPath, createReader: () => {
+        const batches = [inside.slice(0, 1), inside.slice(1), []];
+        return { readEntries: (ok) => ok(batches.shift() ?? []) };
+      } });
+      const old = folderEntry("old", "/old", [folderEntry("menus", "/old/menus", [fileEntry(b, "/old/menus/b.alt")]),
+        fileEntry(c, "/old/c.alt"), folderEntry("letters", "/old/letters", [fileEntry(a, "/old/letters/a.alt")])]);
+      DataTransferItem.prototype.webkitGetAsEntry = () => old;
+      const dropped = new DataTransfer();
+      dropped.items.add(c);
+      document.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true }));
+    });
+    await done();
+  });
+
   it("takes files dropped on the page", async () => {
     // The driver cannot drag from the desktop: the file is chosen on an
     // input of the test's own, then dropped on the page from there.
