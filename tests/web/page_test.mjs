@@ -309,6 +309,63 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     }
   });
 
+  it("saves into a folder, where the browser can write one, each result streamed into its file", async () => {
+    if (browserName !== "chromium") {
+      // Firefox has no way to write into a folder the user picks: the zip.
+      assert.equal(await page().$eval("#into-folder", (button) => button.hidden), true);
+      return;
+    }
+    // An origin's private folder, which needs the page served, stands in for
+    // the folder picker, which no headless browser can drive; the writing is
+    // the browser's own.
+    const server = createServer((request, response) => {
+      if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(readFileSync(pagePath));
+    });
+    await new Promise((done) => server.listen(0, "127.0.0.1", done));
+    try {
+      servedFrom = `http://127.0.0.1:${server.address().port}/alttopc.html`;
+      await tab.close();
+      tab = await openPage(browser, servedFrom, join(folder, "saved"));
+      const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(70000, 1) };
+      for (const [name, data] of Object.entries(tree)) {
+        mkdirSync(join(folder, name, ".."), { recursive: true });
+        writeFileSync(join(folder, name), data);
+      }
+      await page().evaluate(async () => {
+        const own = await navigator.storage.getDirectory();
+        // A file of a result's name already there: replaced only once whole.
+        const older = await (await own.getDirectoryHandle("old", { create: true })).getFileHandle("c.pc", { create: true });
+        const writing = await older.createWritable();
+        await writing.write("older");
+        await writing.close();
+        window.showDirectoryPicker = async () => own;
+      });
+      await (await page().$("#folder")).uploadFile(join(folder, "old"));
+      await waitFor("document.getElementById('status').textContent === 'Done.'");
+      await page().click("#into-folder");
+      await waitFor("document.querySelectorAll('section').length === 2 && document.getElementById('status').textContent === 'Done.'" +
+        " && document.querySelectorAll('a[download]').length === 0");
+      const written = await page().evaluate(async () => {
+        const files = {};
+        const walk = async (folder, path) => {
+          for await (const [name, handle] of folder.entries()) {
+            if (handle.kind === "directory") await walk(handle, `${path}${name}/`);
+            else files[path + name] = btoa(String.fromCharCode(...new Uint8Array(await (await handle.getFile()).arrayBuffer())));
+          }
+        };
+        await walk(await navigator.storage.getDirectory(), "");
+        return files;
+      });
+      assert.deepEqual(Object.fromEntries(Object.entries(written).map(([name, data]) => [name, Buffer.from(data, "base64")])),
+        { "old/c.pc": translate("alttopc", tree["old/c.alt"]), "old/letters/a.pc": translate("alttopc", tree["old/letters/a.alt"]) });
+      assert.deepEqual(await textOf("section p:last-child"),
+        ["Written into the folder as old/c.pc.", "Written into the folder as old/letters/a.pc."]);
+    } finally {
+      server.close();
+    }
+  });
+
   it("is labelled and works from the keyboard", async () => {
     const unlabelled = await page().$$eval("input, button", (controls) =>
       controls.filter((c) => !(c.labels?.length || c.getAttribute("aria-label") || c.textContent.trim())).map((c) => c.outerHTML));
