@@ -617,12 +617,17 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       document.body.append(other);
     });
     await (await page().$("#other")).uploadFile(join(folder, "dropped.alt"));
-    await page().evaluate(() => {
+    const marked = await page().evaluate(() => {
       const dropped = new DataTransfer();
       dropped.items.add(document.getElementById("other").files[0]);
+      document.dispatchEvent(new DragEvent("dragenter", { dataTransfer: dropped, bubbles: true }));
+      const whileDragged = document.body.classList.contains("dragging");
       document.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true }));
+      return [whileDragged, document.body.classList.contains("dragging")];
     });
     await waitFor("document.querySelectorAll('a[download]').length === 1");
+    // While files were dragged over it the page showed where they go, and no longer.
+    assert.deepEqual(marked, [true, false]);
     assert.deepEqual(await page().evaluate(() => [document.querySelector("h2").textContent,
       document.querySelector("a[download]").download]), ["dropped.alt", "dropped.pc"]);
   });
