@@ -166,6 +166,16 @@ struct SetEncoder {
     {
         return entry_for(replacement, character);
     }
+
+    // What is written for a character the set lacks: its replacement, or the
+    // full stop where the table has none.
+    constexpr const Replacement& written_for(char32_t character) const
+    {
+        const Replacement* found = replacement_for(character);
+        return found != nullptr ? *found : full_stop_written;
+    }
+
+    static constexpr Replacement full_stop_written = {0, 1, {full_stop}};
 };
 
 template <unsigned Count, unsigned HighCount>

@@ -78,15 +78,13 @@ int encode(Run& run, int flags, size_t* irreversible)
             break;
         }
         if (flags & __GCONV_TRANSLIT) {
-            const Replacement* replacement = into_alternate.replacement_for(character);
-            const unsigned length = replacement ? replacement->length : 1;
-            const unsigned char* codes = replacement ? replacement->code : &full_stop;
-            if (static_cast<size_t>(run.out_end - run.out) < length) {
+            const Replacement& written = into_alternate.written_for(character);
+            if (static_cast<size_t>(run.out_end - run.out) < written.length) {
                 status = __GCONV_FULL_OUTPUT;
                 break;
             }
-            memcpy(run.out, codes, length);
-            run.out += length;
+            memcpy(run.out, written.code, written.length);
+            run.out += written.length;
         } else if (!(flags & __GCONV_IGNORE_ERRORS)) {
             status = __GCONV_ILLEGAL_INPUT;
             break;

@@ -104,13 +104,9 @@ private:
         if (first && character == 0xFEFF)
             return out;
         count_replaced(character);
-        const Replacement* replacement = set.replacement_for(character);
-        if (replacement == nullptr) {
-            *out++ = full_stop;
-            return out;
-        }
-        for (unsigned i = 0; i < replacement->length; ++i)
-            *out++ = replacement->code[i];
+        const Replacement& written = set.written_for(character);
+        for (unsigned i = 0; i < written.length; ++i)
+            *out++ = written.code[i];
         return out;
     }
 

@@ -231,15 +231,10 @@ __attribute__((export_name("utf8_others"))) unsigned utf8_others()
 // in `spelling`, the full stop for a character that the table does not hold.
 __attribute__((export_name("spelled"))) unsigned spelled(int to_pc, char32_t character)
 {
-    const Replacement* replacement =
-        to_pc ? into_pc.replacement_for(character) : into_alternate.replacement_for(character);
-    if (replacement == nullptr) {
-        spelling[0] = full_stop;
-        return 1;
-    }
-    for (unsigned i = 0; i < replacement->length; ++i)
-        spelling[i] = replacement->code[i];
-    return replacement->length;
+    const Replacement& written = to_pc ? into_pc.written_for(character) : into_alternate.written_for(character);
+    for (unsigned i = 0; i < written.length; ++i)
+        spelling[i] = written.code[i];
+    return written.length;
 }
 
 __attribute__((export_name("spelling"))) unsigned char* spelling_address()

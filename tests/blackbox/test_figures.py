@@ -1,5 +1,5 @@
 """Figures that the documents state of the build, against the build: the web
-page's size and the DOS programs' size in docs/internals.md. (The README's
+page's size, the module for iconv's and the DOS programs' in docs/internals.md. (The README's
 table of the DOS programs' sizes is checked with their code, in
 test_8086_code.py.)"""
 
@@ -26,6 +26,12 @@ class Figures(unittest.TestCase):
         self.assertTrue(page.is_file(), f"not built: {page}")
         self.assertEqual(stated(r"`build/web/alttopc\.html`, (\d[\d ]*) bytes"),
                          page.stat().st_size)
+
+    def test_the_module_for_iconv_is_as_large_as_the_documents_say(self):
+        module = BUILD / "gconv" / "ALTERNATE.so"
+        self.assertTrue(module.is_file(), f"not built: {module}")
+        self.assertEqual(stated(r"`build/gconv/ALTERNATE\.so`, (\d[\d ]*) bytes as built"),
+                         module.stat().st_size)
 
     def test_the_dos_programs_are_as_large_as_the_documents_say(self):
         size = stated(r"The programs are (\d+) bytes each")
