@@ -88,6 +88,32 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     return savedBy("a[download]", digest);
   }
 
+  // Files at paths under the test's folder, their folders made.
+  function writeTree(tree) {
+    for (const [name, data] of Object.entries(tree)) {
+      mkdirSync(join(folder, name, ".."), { recursive: true });
+      writeFileSync(join(folder, name), data);
+    }
+  }
+
+  // The test's tab on the page served by a local web server, for `body`;
+  // the server asked for anything but the page answers 404.
+  async function whileServed(body) {
+    const server = createServer((request, response) => {
+      if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(readFileSync(pagePath));
+    });
+    await new Promise((done) => server.listen(0, "127.0.0.1", done));
+    try {
+      servedFrom = `http://127.0.0.1:${server.address().port}/alttopc.html`;
+      await tab.close();
+      tab = await openPage(browser, servedFrom, join(folder, "saved"));
+      await body();
+    } finally {
+      server.close();
+    }
+  }
+
   // What the links that the selector finds save, by name: bytes or, with
   // `digest`, their SHA-256.
   async function savedBy(selector, digest = false) {
@@ -293,20 +319,10 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   });
 
   it("runs from a static web server too, asking it for nothing but itself", async () => {
-    const server = createServer((request, response) => {
-      if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
-      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(readFileSync(pagePath));
-    });
-    await new Promise((done) => server.listen(0, "127.0.0.1", done));
-    try {
-      servedFrom = `http://127.0.0.1:${server.address().port}/alttopc.html`;
-      await tab.close();
-      tab = await openPage(browser, servedFrom, join(folder, "saved"));
+    await whileServed(async () => {
       const codes = Buffer.from([...Array(256).keys()]);
       assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "pc"), { "codes.pc": tables.alttopc });
-    } finally {
-      server.close();
-    }
+    });
   });
 
   it("saves into a folder, where the browser can write one, each result streamed into its file", async () => {
@@ -318,20 +334,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // An origin's private folder, which needs the page served, stands in for
     // the folder picker, which no headless browser can drive; the writing is
     // the browser's own.
-    const server = createServer((request, response) => {
-      if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
-      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(readFileSync(pagePath));
-    });
-    await new Promise((done) => server.listen(0, "127.0.0.1", done));
-    try {
-      servedFrom = `http://127.0.0.1:${server.address().port}/alttopc.html`;
-      await tab.close();
-      tab = await openPage(browser, servedFrom, join(folder, "saved"));
+    await whileServed(async () => {
       const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(70000, 1) };
-      for (const [name, data] of Object.entries(tree)) {
-        mkdirSync(join(folder, name, ".."), { recursive: true });
-        writeFileSync(join(folder, name), data);
-      }
+      writeTree(tree);
       await page().evaluate(async () => {
         const own = await navigator.storage.getDirectory();
         // A file of a result's name already there: replaced only once whole.
@@ -361,9 +366,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
         { "old/c.pc": translate("alttopc", tree["old/c.alt"]), "old/letters/a.pc": translate("alttopc", tree["old/letters/a.alt"]) });
       assert.deepEqual(await textOf("section p:last-child"),
         ["Written into the folder as old/c.pc.", "Written into the folder as old/letters/a.pc."]);
-    } finally {
-      server.close();
-    }
+    });
   });
 
   it("is labelled and works from the keyboard", async () => {
@@ -549,10 +552,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
 
   it("takes a whole folder, chosen or dropped, and gives back the same tree", async () => {
     const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(200, 1), "old/menus/b.alt": sample(300, 2) };
-    for (const [name, data] of Object.entries(tree)) {
-      mkdirSync(join(folder, name, ".."), { recursive: true });
-      writeFileSync(join(folder, name), data);
-    }
+    writeTree(tree);
     const expected = Object.fromEntries(Object.entries(tree).map(([name, data]) => [name.replace(/\.alt$/, ".pc"), translate("alttopc", data)]));
     const zipped = async () => {
       await page().click("#all button");
