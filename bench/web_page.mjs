@@ -1,16 +1,25 @@
-// The web page's speed in Debian's headless Chromium and Firefox ESR: a
-// 256 MiB file (text, 5% of its bytes from 80h up) converted from the
-// alternate set to the PC set as the page does it, timed in the page from the
-// choice to the saved link, beside a loop in the same page that only copies
-// the same reads into the module's memory and out and keeps them, and one
-// that only reads; three rounds. Then a 1 GiB file and one of 2100 MiB, each
-// once, to show how large a result converts and saves: the saved file's size
-// and slices of it from its start, middle and end against the table, or the
-// page's word that the browser cannot keep so large a result.
+// The web page's speed and memory in Debian's headless Chromium and Firefox
+// ESR, driven as a user drives it: a 256 MiB file (text, 5% of its bytes
+// from 80h up) chosen on the page's input, converted from the alternate set
+// to the PC set and then, by a click on "UTF-8 text", into UTF-8, each timed
+// in the page from the first "Converting" to "Done"; beside it, interleaved,
+// the native alttopc on the same file, and a loop of the benchmark's own in
+// a worker of the page that only reads the file, copies each read into a
+// WebAssembly memory and out a block at a time and keeps the copies as the
+// page keeps its results; three rounds, the median of each round's ratios.
+// Meanwhile a timer set for every 5 ms on the page's thread gives the
+// longest time that the page could answer nothing. Then a 1 GiB file and one
+// of 2100 MiB, each once: the time, the peak of the memory that the browser's
+// processes took beyond what they had before the file was chosen (the sum of
+// their proportional set sizes, every 100 ms), and the saved file's size and
+// slices from its start, middle and end against the table, or the page's
+// word that the browser cannot keep so large a result.
 //   node bench/web_page.mjs [BUILD_DIR] [chromium|firefox] [--quick]
 // --quick: 32 MiB and no larger files.
-import { closeSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync, writeSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, readSync, rmSync, statSync, writeSync } from "node:fs";
 import { randomBytes } from "node:crypto";
+import { cpus } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
@@ -20,44 +29,40 @@ const MIB = 1 << 20;
 const args = process.argv.slice(2).filter((a) => !a.startsWith("--"));
 const quick = process.argv.includes("--quick");
 const build = args.find((a) => !browserNames.includes(a)) || new URL("../build", import.meta.url).pathname;
-const chosen = args.filter((a) => browserNames.includes(a));
+const chosenBrowsers = args.filter((a) => browserNames.includes(a));
 const page = join(build, "web", "alttopc.html");
 const table = Buffer.from(readFileSync(new URL("../tests/fixtures/alt_to_pc.hex", import.meta.url), "ascii").replace(/\s+/g, ""), "hex");
+const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
-// The reads alone, taken and dropped: what the browser's file stream gives,
-// the ceiling of any page.
-const readOnly = async () => {
-  const file = chosen[0];
-  const start = performance.now();
-  const reader = file.stream().getReader();
-  while (!(await reader.read()).done);
-  return performance.now() - start;
-};
-
-// The reads copied into the module's memory and out, a block at a time, and
-// kept, as the page keeps its results, until they can be read back.
-const copyOnly = async () => {
-  const file = chosen[0];
-  const start = performance.now();
-  const reader = file.stream().getReader();
-  const parts = [];
-  for (;;) {
-    const { value, done } = await reader.read();
-    if (done) break;
-    const out = new Uint8Array(value.length);
-    for (let at = 0; at < value.length; at += blockSize) {
-      const part = value.subarray(at, at + blockSize);
-      block().set(part);
-      out.set(block().subarray(0, part.length), at);
+// The benchmark's own loop, in a worker: the reads alone, then the reads
+// copied through a WebAssembly memory a block at a time and kept, as the
+// page's worker keeps its results, until they can be read back.
+const copyWorker = `
+onmessage = async ({ data: file }) => {
+  const time = async (body) => { const start = performance.now(); await body(); return performance.now() - start; };
+  const readMs = await time(async () => { const reader = file.stream().getReader(); while (!(await reader.read()).done); });
+  const memory = new Uint8Array(new WebAssembly.Memory({ initial: 2 }).buffer, 0, 65536);
+  const copyMs = await time(async () => {
+    const reader = file.stream().getReader();
+    const pieces = [];
+    let parts = [], length = 0;
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) break;
+      for (let at = 0; at < value.length; at += memory.length) {
+        const part = value.subarray(at, at + memory.length);
+        memory.set(part);
+        part.set(memory.subarray(0, part.length));
+      }
+      parts.push(value);
+      length += value.length;
+      if (length >= 32 << 20) { pieces.push(new Blob(parts)); parts = []; length = 0; }
     }
-    parts.push(out);
-  }
-  // Read back as the page reads its result's last byte: until then the
-  // browser is still taking the bytes in.
-  const kept = new Blob(parts);
-  await kept.slice(kept.size - 1).arrayBuffer();
-  return performance.now() - start;
-};
+    const kept = new Blob([...pieces, ...parts]);
+    await kept.slice(kept.size - 1).arrayBuffer();
+  });
+  postMessage([readMs, copyMs]);
+};`;
 
 function writeText(path, size) {
   const noise = randomBytes(MIB);
@@ -67,70 +72,108 @@ function writeText(path, size) {
   closeSync(out);
 }
 
-async function choose(tab, path) {
-  // Chosen on an input of the benchmark's own and given to the page as its
-  // files, without starting a conversion, so that each run is timed alone.
-  await tab.page.evaluate(() => {
-    const other = document.createElement("input");
-    other.type = "file";
-    other.id = "bench-files";
-    document.body.append(other);
+// Marks, in the page, when its status first says "Converting" and when it
+// says "Done", and the longest wait of a 5 ms timer in between.
+const watch = () => {
+  const status = document.getElementById("status");
+  const marks = { start: 0, end: 0, longest: 0 };
+  window.benchMarks = marks;
+  let last = performance.now();
+  const timer = setInterval(() => { const now = performance.now(); marks.longest = Math.max(marks.longest, now - last); last = now; }, 5);
+  const observer = new MutationObserver(() => {
+    const now = performance.now();
+    if (!marks.start && status.textContent.startsWith("Converting")) { marks.start = now; marks.longest = 0; last = now; }
+    if (marks.start && status.textContent.startsWith("Done")) { marks.end = now; clearInterval(timer); observer.disconnect(); }
   });
-  await (await tab.page.$("#bench-files")).uploadFile(path);
-  await tab.page.evaluate(() => { chosen = [...document.getElementById("bench-files").files]; });
+  observer.observe(status, { childList: true, characterData: true, subtree: true });
+};
+
+// One conversion on the page, started by `begin`: its seconds and longest pause.
+async function timed(tab, begin) {
+  await tab.page.evaluate(watch);
+  await begin();
+  await tab.page.waitForFunction("window.benchMarks.end > 0", { timeout: 600_000, polling: 100 });
+  const { start, end, longest } = await tab.page.evaluate(() => window.benchMarks);
+  return [(end - start) / 1000, longest];
 }
 
-// The page's conversion into UTF-8 instead, of the same file.
-const utf8Timed = () => {
-  document.querySelector('input[name="to"][value="utf-8"]').checked = true;
-  const start = performance.now();
-  return convertAll().then(() => (performance.now() - start) / 1000);
-};
-
-const convertTimed = () => { const start = performance.now(); return convertAll().then(() => (performance.now() - start) / 1000); };
-
-// The conversion, with the longest time that the page's own timer, set for
-// every 5 ms, waited meanwhile: how long the page could answer nothing.
-const convertWatched = async () => {
-  let last = performance.now();
-  let longest = 0;
-  const timer = setInterval(() => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; }, 5);
-  const start = performance.now();
-  await convertAll();
-  const seconds = (performance.now() - start) / 1000;
-  clearInterval(timer);
-  return [seconds, longest];
-};
-
 async function speed(browser, source, size) {
+  const rows = [];
   for (let round = 1; round <= 3; round++) {
     const tab = await openPage(browser, pathToFileURL(page).href);
-    await choose(tab, source);
-    const readMs = await tab.page.evaluate(readOnly);
-    const copyMs = await tab.page.evaluate(copyOnly);
-    const [pageS, longestMs] = await tab.page.evaluate(convertWatched);
-    const link = await tab.page.$("a[download]");
-    if (!link) throw new Error(`round ${round}: no result to save: ${await tab.page.$eval(".lost", (p) => p.textContent)}`);
-    const utf8S = await tab.page.evaluate(utf8Timed);
-    console.log(`  round ${round}: page ${(size / pageS / 1e6).toFixed(0).padStart(5)} MB/s, ` +
-      `copy only ${(size / (copyMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
-      `reads alone ${(size / (readMs / 1000) / 1e6).toFixed(0).padStart(5)} MB/s, ` +
-      `ratio ${(copyMs / 1000 / pageS).toFixed(2)} (targets: 500 MB/s, 0.7); ` +
-      `to UTF-8 ${(size / utf8S / 1e6).toFixed(0).padStart(5)} MB/s, ${(utf8S / pageS).toFixed(2)}x the time (target: 2); ` +
-      `the page answered nothing for ${longestMs.toFixed(0)} ms at most (target: 50)`);
+    await tab.page.evaluate(() => {
+      const other = document.createElement("input");
+      other.type = "file";
+      other.id = "bench-files";
+      document.body.append(other);
+    });
+    await (await tab.page.$("#bench-files")).uploadFile(source);
+    const [readMs, copyMs] = await tab.page.evaluate((code) => new Promise((resolve) => {
+      const worker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+      worker.onmessage = ({ data }) => { worker.terminate(); resolve(data); };
+      worker.postMessage(document.getElementById("bench-files").files[0]);
+    }), copyWorker);
+    const [pageS, pageLongest] = await timed(tab, async () => {
+      await tab.page.click('input[name="from"][value="alternate"]');
+      await tab.page.click('input[name="to"][value="pc"]');
+      await (await tab.page.$("#files")).uploadFile(source);
+    });
+    const [utf8S, utf8Longest] = await timed(tab, () => tab.page.click('input[name="to"][value="utf-8"]'));
     await tab.close();
+    const start = performance.now();
+    execFileSync(join(build, "alttopc"), [source, `${source}.pc`]);
+    const nativeS = (performance.now() - start) / 1000;
+    rmSync(`${source}.pc`);
+    const row = { pageS, utf8S, nativeS, copyS: copyMs / 1000, readS: readMs / 1000, longest: Math.max(pageLongest, utf8Longest) };
+    rows.push(row);
+    const rate = (s) => `${(size / s / 1e6).toFixed(0).padStart(5)} MB/s`;
+    console.log(`  round ${round}: page ${rate(pageS)}, to UTF-8 ${rate(utf8S)}, native alttopc ${rate(nativeS)}, ` +
+      `copy only ${rate(row.copyS)}, reads alone ${rate(row.readS)}; longest pause ${row.longest.toFixed(0)} ms`);
   }
+  const ratio = (f) => median(rows.map(f)).toFixed(2);
+  console.log(`  medians: page / copy only ${ratio((r) => r.pageS / r.copyS)}, UTF-8 / other set ${ratio((r) => r.utf8S / r.pageS)} ` +
+    `(target: 2), page / native ${ratio((r) => r.pageS / r.nativeS)}, longest pause ${median(rows.map((r) => r.longest)).toFixed(0)} ms ` +
+    `(target: 50)`);
+}
+
+// The memory that the browser's processes hold, in KiB: the sum of their
+// proportional set sizes, so that pages shared between them count once.
+function browserKib(browser) {
+  const root = browser.process().pid;
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch { /* gone meanwhile */ }
+  }
+  const inTree = (pid) => { for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true; return false; };
+  let kib = 0;
+  for (const pid of parents.keys()) {
+    if (!inTree(pid)) continue;
+    try { kib += Number(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+)/m)[1]); } catch { /* gone */ }
+  }
+  return kib;
 }
 
 async function once(browser, source, size, downloads) {
   const label = `${size / MIB} MiB`;
   const tab = await openPage(browser, pathToFileURL(page).href, downloads);
-  await choose(tab, source);
-  const seconds = await tab.page.evaluate(convertTimed);
+  const before = browserKib(browser);
+  let peak = before;
+  const sampler = setInterval(() => { peak = Math.max(peak, browserKib(browser)); }, 100);
+  const [seconds] = await timed(tab, async () => {
+    await tab.page.click('input[name="from"][value="alternate"]');
+    await tab.page.click('input[name="to"][value="pc"]');
+    await (await tab.page.$("#files")).uploadFile(source);
+  });
+  clearInterval(sampler);
+  const memory = `at most ${((peak - before) / 1024).toFixed(0)} MiB more memory`;
   const link = await tab.page.$("a[download]");
   if (!link) {
     const said = await tab.page.$eval(".lost", (p) => p.textContent);
-    console.log(`  ${label}: ${seconds.toFixed(1)} s; the page says: ${said}`);
+    console.log(`  ${label}: ${seconds.toFixed(1)} s, ${memory}; the page says: ${said}`);
     await tab.close();
     return said.includes("more than this browser can keep");
   }
@@ -150,14 +193,14 @@ async function once(browser, source, size, downloads) {
   closeSync(to);
   const savedSize = statSync(saved).size;
   rmSync(saved);
-  console.log(`  ${label}: ${seconds.toFixed(1)} s, ${(size / seconds / 1e6).toFixed(0)} MB/s, saved in ` +
+  console.log(`  ${label}: ${seconds.toFixed(1)} s, ${(size / seconds / 1e6).toFixed(0)} MB/s, ${memory}, saved in ` +
     `${savedS.toFixed(1)} s more, ${savedSize === size ? "of the same size" : `${savedSize} bytes, NOT ${size}`}, ` +
     `its start, middle and end ${agree ? "as the table makes them" : "WRONG"}`);
   return savedSize === size && agree;
 }
 
 const size = (quick ? 32 : 256) * MIB;
-console.log(`page: ${page}, ${statSync(page).size} bytes`);
+console.log(`${new Date().toISOString().slice(0, 10)}, ${cpus()[0].model}; page: ${page}, ${statSync(page).size} bytes`);
 const scratch = mkdtempSync("/dev/shm/alttopc-bench-");
 let ok = true;
 try {
@@ -166,7 +209,7 @@ try {
   // Beside 1 GiB, a result over 2 GiB, which Chromium keeps no more.
   const large = quick ? [] : [1024, 2100].map((mib) => [join(scratch, `large-${mib}.alt`), mib * MIB]);
   for (const [path, bytes] of large) writeText(path, bytes);
-  for (const name of chosen.length ? chosen : browserNames) {
+  for (const name of chosenBrowsers.length ? chosenBrowsers : browserNames) {
     const browser = await launch(name);
     console.log(`${name} ${await browser.version()}:`);
     try {

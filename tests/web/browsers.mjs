@@ -60,8 +60,9 @@ async function untilKeepsLargeResults(browser) {
 // saves what the page offers into `downloads` (when given) without asking;
 // what it asks of the network and what it says on its console as errors are
 // kept in `requests` and `errors` (a request that the page's own policy
-// blocks is such an error). `close()` ends the tab and its context.
-export async function openPage(browser, pageUrl, downloads) {
+// blocks is such an error). `close()` ends the tab and its context. Unless
+// `ready` is false, the page has started when the tab is given.
+export async function openPage(browser, pageUrl, downloads, { ready = true } = {}) {
   const context = await browser.createBrowserContext(
     downloads ? { downloadBehavior: { policy: "allow", downloadPath: downloads } } : {});
   const page = await context.newPage();
@@ -71,7 +72,7 @@ export async function openPage(browser, pageUrl, downloads) {
   page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(pageUrl);
-  await page.waitForFunction("document.body.dataset.ready === 'yes'", { timeout: 30_000 });
+  if (ready) await page.waitForFunction("document.body.dataset.ready === 'yes'", { timeout: 30_000 });
   return { page, requests, errors, close: () => context.close() };
 }
 

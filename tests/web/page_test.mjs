@@ -17,7 +17,7 @@ import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { createHash } from "node:crypto";
 import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, statSync,
-  unlinkSync, writeFileSync, utimesSync, writeSync } from "node:fs";
+  truncateSync, unlinkSync, writeFileSync, utimesSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
@@ -96,18 +96,19 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     }
   }
 
-  // The test's tab on the page served by a local web server, for `body`;
-  // the server asked for anything but the page answers 404.
-  async function whileServed(body) {
+  // The test's tab on the page served by a local web server, for `body`,
+  // with the server's `headers`; the server asked for anything but the page
+  // answers 404.
+  async function whileServed(body, headers = {}) {
     const server = createServer((request, response) => {
       if (request.url !== "/alttopc.html") { response.writeHead(404).end(); return; }
-      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end(readFileSync(pagePath));
+      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8", ...headers }).end(readFileSync(pagePath));
     });
     await new Promise((done) => server.listen(0, "127.0.0.1", done));
     try {
       servedFrom = `http://127.0.0.1:${server.address().port}/alttopc.html`;
       await tab.close();
-      tab = await openPage(browser, servedFrom, join(folder, "saved"));
+      tab = await openPage(browser, servedFrom, join(folder, "saved"), { ready: !headers["Content-Security-Policy"] });
       await body();
     } finally {
       server.close();
@@ -252,22 +253,20 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   });
 
   it("offers nothing for a file that changed while it was read", async () => {
-    // A file cut short on the disk while it is read: Firefox gives the bytes
-    // that are left, Chromium refuses the read, and when either is quicker
-    // than the cut, nothing changed. So that each browser meets the same
-    // case every time, the file given to the page yields its first 1000
-    // bytes, as Firefox's read of the cut file does, while its size is the
-    // whole file's.
-    await convert({ "whole.alt": sample(5000) }, "alternate", "pc");
-    await page().evaluate(() => {
-      const file = chosen[0];
-      const cut = new File([file.slice(0, 1000)], file.name);
-      Object.defineProperty(file, "stream", { value: () => cut.stream() });
-      convertAll();
-    });
-    await waitFor("document.getElementById('status').textContent === 'Done; 1 not converted.'");
-    assert.deepEqual(await textOf(".lost"), ["whole.alt changed while it was read (1000 bytes of 5000); nothing to save."]);
-    assert.equal(await page().$$eval("a[download]", (links) => links.length), 0);
+    // The file cut short on the disk after it was chosen, and converted
+    // again by another choice of set: Firefox reads the bytes that are left,
+    // Chromium refuses the read of a file changed since it was chosen.
+    await convert({ "whole.alt": sample(5000), "kept.alt": sample(100) }, "alternate", "pc");
+    truncateSync(join(folder, "whole.alt"), 1000);
+    await page().click('input[name="to"][value="utf-8"]');
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await textOf("#status"), ["Done; 1 not converted."]);
+    assert.deepEqual(await textOf(".lost"), [browserName === "firefox"
+      ? "whole.alt changed while it was read (1000 bytes of 5000); nothing to save." : "whole.alt could not be read.",
+    "Nothing lost."]);
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["kept.txt"]);
+    // The browser may report the refused read on its console.
+    allowErrors = true;
   });
 
   it("stops when Cancel is pressed, keeping what was finished", async () => {
@@ -303,19 +302,16 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const html = readFileSync(pagePath, "utf8");
     assert.match(html, /<fieldset id="controls" disabled>/);
     assert.match(html, /<noscript><p class="refused">This page needs JavaScript/);
-    // WebAssembly refused: the page says so, and its controls stay off.
-    const refused = await browser.createBrowserContext();
-    try {
-      const tab2 = await refused.newPage();
-      await tab2.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
-      await tab2.goto(pathToFileURL(pagePath).href);
-      await tab2.waitForFunction("document.getElementById('status').textContent !== ''", { timeout: 30_000 });
-      assert.equal(await tab2.$eval("#status", (p) => p.textContent),
+    // WebAssembly refused, by a host whose own policy allows scripts and
+    // workers but not WebAssembly: the page says so, and its controls stay off.
+    await whileServed(async () => {
+      await page().waitForFunction("document.getElementById('status').textContent !== ''", { timeout: 30_000 });
+      assert.equal(await page().$eval("#status", (p) => p.textContent),
         "This page needs WebAssembly, which this browser does not allow here: it can convert nothing.");
-      assert.equal(await tab2.$eval("#controls", (f) => f.disabled), true);
-    } finally {
-      await refused.close();
-    }
+      assert.equal(await page().$eval("#controls", (f) => f.disabled), true);
+    }, { "Content-Security-Policy": "script-src 'unsafe-inline'; worker-src blob:" });
+    // The browser says on its console what its policy refused.
+    allowErrors = true;
   });
 
   it("runs from a static web server too, asking it for nothing but itself", async () => {
@@ -464,6 +460,78 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     } finally {
       await dark.close();
     }
+  });
+
+  it("shows itself on a desktop and a phone, in light and dark, as the screenshots made here show", async () => {
+    // Made where the page was built, for the documents to show.
+    const shots = join(pagePath, "..", "screenshots");
+    mkdirSync(shots, { recursive: true });
+    // A menu in the PC set, its box-drawing line lost in the alternate set.
+    const text = Buffer.from("Menu du jour\r\n\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\r\nCaf\x82 cr\x8Ame, 3 \x9C\r\nCr\x88pe au citron, 4 \x9C\r\nG\x83teau, 5 \x9C\r\n", "latin1");
+    const shoot = async (tab, scheme) => {
+      for (const [size, width, height] of [["desktop", 1280, 800], ["phone", 390, 844]]) {
+        await tab.setViewport({ width, height });
+        const path = join(shots, `${browserName}-${scheme}-${size}.png`);
+        await tab.screenshot({ path });
+        // A PNG of the viewport's width.
+        assert.equal(readFileSync(path).readUInt32BE(16), width, path);
+      }
+    };
+    writeFileSync(join(folder, "menu.pc"), text);
+    await choose("pc", "alternate", [join(folder, "menu.pc")]);
+    await waitFor("document.getElementById('status').textContent === 'Done.'");
+    await shoot(page(), "light");
+    const dark = await launch(browserName, { dark: true });
+    try {
+      const darkTab = await openPage(dark, pathToFileURL(pagePath).href);
+      const [from, to] = ["pc", "alternate"];
+      await darkTab.page.click(`input[name="from"][value="${from}"]`);
+      await darkTab.page.click(`input[name="to"][value="${to}"]`);
+      await (await darkTab.page.$("input[type=file]")).uploadFile(join(folder, "menu.pc"));
+      await darkTab.page.waitForFunction("document.getElementById('status').textContent === 'Done.'", { timeout: 60_000 });
+      await shoot(darkTab.page, "dark");
+      assert.deepEqual(darkTab.errors, []);
+    } finally {
+      await dark.close();
+    }
+  });
+
+  it("answers at once while 64 MiB become UTF-8", async () => {
+    // The longest wait of a timer set for every 50 ms on the page's own
+    // thread, from the choice of the file to the end of its conversion.
+    writeFileSync(join(folder, "large.alt"), sample(64 << 20));
+    await page().evaluate(() => {
+      let last = performance.now();
+      window.longestWait = 0;
+      window.ticks = setInterval(() => {
+        const now = performance.now();
+        window.longestWait = Math.max(window.longestWait, now - last);
+        last = now;
+      }, 50);
+    });
+    await choose("alternate", "utf-8", [join(folder, "large.alt")]);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    const longest = await page().evaluate(() => { clearInterval(window.ticks); return window.longestWait; });
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["large.txt"]);
+    assert.ok(longest <= 200, `the page answered nothing for ${longest.toFixed(0)} ms`);
+  });
+
+  it("tells a fault of its own from a file that cannot be read, and puts it on the console", async () => {
+    // A link that cannot be made: a fault of the page, not of the file.
+    await page().evaluate(() => {
+      const made = URL.createObjectURL;
+      URL.createObjectURL = (blob) => {
+        if (blob.type === "application/octet-stream") throw new TypeError("planted fault");
+        return made(blob);
+      };
+    });
+    writeFileSync(join(folder, "a.alt"), sample(300));
+    await choose("alternate", "pc", [join(folder, "a.alt")]);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await textOf(".lost"),
+      ["a.alt could not be converted: the page met a fault of its own, which the browser's console shows."]);
+    assert.ok(tab.errors.some((error) => /alttopc: a\.alt: .*planted fault/.test(error)), tab.errors.join("\n"));
+    allowErrors = true;
   });
 
   it("says what was lost and shows both sets", async () => {
