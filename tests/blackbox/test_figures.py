@@ -1,5 +1,6 @@
 """Figures that the documents state of the build, against the build: the web
-page's size, the module for iconv's and the DOS programs' in docs/internals.md. (The README's
+page's size, the module for iconv's and the DOS programs' in docs/internals.md, and
+the README's screenshot of the page. (The README's
 table of the DOS programs' sizes is checked with their code, in
 test_8086_code.py.)"""
 
@@ -40,6 +41,14 @@ class Figures(unittest.TestCase):
             self.assertTrue(program.is_file(), f"not built: {program}")
             self.assertEqual(program.stat().st_size, size, name)
             self.assertEqual(stated(rf"\| `{name}` \| (\d+) bytes \|"), size, name)
+
+    def test_the_readme_shows_the_page_as_its_tests_photograph_it(self):
+        # The page's tests make their desktop screenshots 1280 by 800.
+        shown = re.search(r"!\[[^]]*\]\((docs/[^)]+\.png)\)", (ROOT / "README.md").read_text())
+        self.assertTrue(shown, "the README shows no screenshot")
+        png = (ROOT / shown.group(1)).read_bytes()
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual((int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")), (1280, 800))
 
 
 if __name__ == "__main__":

@@ -5,9 +5,10 @@
 // lost, UTF-8 text into either set with what it replaced, text that is not
 // UTF-8, a file that cannot be read, files dropped on the page, the zip of all
 // results, names that meet, a conversion replaced while it runs, a result and
-// a zip too large to keep, labels and the keyboard, light and dark, and
-// never a network request or a console error; and the same page from a
-// static web server. Each result is saved as a user saves
+// a zip too large to keep, labels and the keyboard, light and dark, a page
+// that answers while it converts, a fault of its own on the console, its
+// screenshots, and never a network request or a console error; and the same
+// page from a static web server. Each result is saved as a user saves
 // it, with a click, and read from the file that the browser wrote.
 //   node --test page_test.mjs            WEB_PAGE, CHARMAP and BROWSER
 //                                        (chromium or firefox) from the
