@@ -3,6 +3,8 @@
 
     python3 bench/end_to_end.py [BUILD_DIR] [--quick]
 
+It first builds the benchmark's programs (`cmake --build BUILD --target
+bench`), and says which kernel the shipped programs choose on this CPU.
 Files live in /dev/shm, so the disk plays no part. Each command is started
 with posix_spawn and timed to its exit; its output file is removed first,
 untimed, so that no run pays for freeing the last one's pages. Peak memory
@@ -11,16 +13,18 @@ this process would inherit its high-water mark.
   1. 256 MiB of random bytes, then of text (5% of its bytes from 80h up):
      alttopc and pctoalt as they choose their kernel, the same with the AVX2
      kernels forced (where the build has them) and alttopc with the scalar
-     kernel forced, dd bs=4096, tr with alttopc's table, and cat, interleaved,
-     9 rounds after a warm-up: the median of each round's ratio to dd (and to
-     tr), since the machine's speed drifts between rounds more than within
-     one.
-  2. 1 KiB: 300 runs of alttopc and of cp, interleaved: medians, peak memory.
+     kernel forced, dd bs=128K (the no-op copy at the hosts' block) and
+     bs=4096, tr with alttopc's table, and cat, interleaved, 9 rounds after a
+     warm-up: the median of each round's ratio to dd, cat and tr, since the
+     machine's speed drifts between rounds more than within one.
+  2. A 1 KiB file and an empty one: 300 runs each of alttopc and of cp,
+     interleaved: medians, peak memory.
   3. 1 MiB to 1 GiB: alttopc's time per MiB and peak memory, which stay flat.
 """
 
 import os
 import platform
+import subprocess
 import statistics
 import sys
 import tempfile
@@ -107,6 +111,8 @@ def main():
     quick = "--quick" in sys.argv
     build = Path(args[0] if args else ROOT / "build").resolve()
     alttopc, pctoalt = str(build / "alttopc"), str(build / "pctoalt")
+    subprocess.run(["cmake", "--build", str(build), "--target", "bench"], check=True,
+                   stdout=subprocess.DEVNULL)
     forced = {name: str(build / "bench" / name)
               for name in ["alttopc-avx2", "pctoalt-avx2", "alttopc-scalar"]
               if (build / "bench" / name).exists()}
@@ -114,7 +120,13 @@ def main():
     flags = next((l.split(":")[1].split() for l in cpuinfo if l.startswith("flags")), [])
     print(f"machine: {os.cpu_count()} cores, {platform.machine()}, "
           f"{next((l.split(':')[1].strip() for l in cpuinfo if 'model name' in l), '?')}, "
-          f"{' '.join(f for f in ['avx2', 'avx512f', 'avx512bw', 'avx512vbmi'] if f in flags)}")
+          f"{' '.join(f for f in ['avx2', 'avx512f', 'avx512bw', 'avx512vbmi'] if f in flags)}, "
+          f"{time.strftime('%Y-%m-%d')}")
+    # As the programs' start-up chooses (the system saving the registers too,
+    # which Linux does wherever it reports the flags).
+    vbmi = all(f in flags for f in ["avx512f", "avx512bw", "avx512vbmi"])
+    chosen = "avx-512 vbmi" if vbmi else "avx2" if "avx2" in flags else "scalar"
+    print(f"the programs choose the kernel: {chosen}")
 
     with tempfile.TemporaryDirectory(dir="/dev/shm") as scratch:
         work = Path(scratch)
@@ -126,8 +138,10 @@ def main():
             "pctoalt": lambda: run([pctoalt, str(source), str(out)], output=out),
             **{name: (lambda p=path: run([p, str(source), str(out)], output=out))
                for name, path in forced.items()},
-            "dd": lambda: run(["dd", f"if={source}", f"of={out}", "bs=4096", "status=none"],
-                              output=out),
+            "dd 128K": lambda: run(["dd", f"if={source}", f"of={out}", "bs=128K", "status=none"],
+                                   output=out),
+            "dd 4096": lambda: run(["dd", f"if={source}", f"of={out}", "bs=4096", "status=none"],
+                                   output=out),
             "tr": lambda: run(["tr", set1, set2], stdin=source, stdout=out, output=out),
             "cat": lambda: run(["cat", str(source)], stdout=out, output=out),
         }
@@ -142,27 +156,33 @@ def main():
             times = rounds_of(contenders, 9)
             for name, seconds in times.items():
                 median = statistics.median(seconds)
-                print(f"{name:14} {median:8.4f} s  {size / median / 1e6:8.0f} MB/s"
-                      f"  {median / (size / 4096) * 1e6:6.2f} us a block (median)")
-            for name, other, target in [("alttopc", "dd", 1.03), ("pctoalt", "dd", 1.03),
-                                        ("alttopc-avx2", "dd", 1.08), ("pctoalt-avx2", "dd", 1.08),
-                                        ("alttopc-scalar", "dd", None), ("alttopc", "tr", 0.75)]:
+                print(f"{name:14} {median:8.4f} s  {size / median / 1e6:8.0f} MB/s (median)")
+            shipped = 1.15 if vbmi else 1.25
+            for name, other, target in [("alttopc", "dd 128K", shipped), ("pctoalt", "dd 128K", shipped),
+                                        ("alttopc-avx2", "dd 128K", 1.25), ("pctoalt-avx2", "dd 128K", 1.25),
+                                        ("alttopc-scalar", "dd 128K", None), ("alttopc", "dd 4096", None),
+                                        ("alttopc", "cat", 1.35), ("pctoalt", "cat", 1.35),
+                                        ("alttopc", "tr", 0.55)]:
                 if name in times:
                     goal = f"  (target: at most {target})" if target else ""
-                    print(f"{name:14} / {other:3} {median_ratio(times, name, other):.3f}"
+                    print(f"{name:14} / {other:7} {median_ratio(times, name, other):.3f}"
                           f" median of the rounds' ratios{goal}")
             source.unlink()
             out.unlink(missing_ok=True)
 
-        print("== 2: 1 KiB, 300 runs each, interleaved, medians")
-        small = work / "small"
-        write_random(small, 1024)
-        commands = {"alttopc": [alttopc, str(small), str(work / "small.out")],
-                    "cp": ["cp", str(small), str(work / "small.out")]}
-        medians = interleaved({name: (lambda c=c: run(c, output=work / "small.out"))
+        for label, small_size in [("1 KiB", 1024), ("an empty file", 0)]:
+            print(f"== 2: {label}, 300 runs each, interleaved, medians")
+            small = work / "small"
+            write_random(small, small_size)
+            commands = {"alttopc": [alttopc, str(small), str(work / "small.out")],
+                        "cp": ["cp", str(small), str(work / "small.out")]}
+            times = rounds_of({name: (lambda c=c: run(c, output=work / "small.out"))
                                for name, c in commands.items()}, 300)
-        for name, command in commands.items():
-            print(f"{name:8} {medians[name] * 1e6:8.0f} us   peak {peak_kib(command, work)} KiB")
+            for name, command in commands.items():
+                print(f"{name:8} {statistics.median(times[name]) * 1e6:8.0f} us"
+                      f"   peak {peak_kib(command, work)} KiB")
+            print(f"alttopc / cp {median_ratio(times, 'alttopc', 'cp'):.2f} median of the runs' ratios"
+                  " (target: no slower than 0.54, peak memory no more than cp's)")
 
         print("== 3: growth with size, 3 rounds each, medians")
         sizes = [1, 16, 64] if quick else [1, 16, 64, 256, 1024]

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/any_table_kernels.hpp"
 #include "bench/load_and_store.hpp"
 #include "kernels/kernels.hpp"
 #include "tables/alt_to_pc.hpp"
@@ -59,10 +60,20 @@ std::vector<unsigned char> text_pool()
     return pool;
 }
 
+// A table's own kernel, or one for any table with the table it is given.
 struct Run {
-    const TranslationKernel* kernel;
+    void (*own)(unsigned char*, unsigned);
+    const AnyTableKernel* any;
     const TranslationTable* table;
     const std::vector<unsigned char>* pool;
+
+    void translate(unsigned char* bytes, unsigned count) const
+    {
+        if (own)
+            own(bytes, count);
+        else
+            any->translate(bytes, count, *table);
+    }
 };
 
 // One pass: the next blocks of the pool, each copied in and, when asked,
@@ -74,7 +85,7 @@ double pass(const Run& run, std::size_t& offset, bool translate)
         std::memcpy(block, run.pool->data() + offset, block_size);
         offset = (offset + block_size) % pool_size;
         if (translate)
-            run.kernel->translate(block, block_size, *run.table);
+            run.translate(block, block_size);
         benchmark::ClobberMemory();
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -103,7 +114,7 @@ void translate_hot_block(benchmark::State& state, Run run)
 {
     std::memcpy(block, run.pool->data(), block_size);
     for (auto _ : state) {
-        run.kernel->translate(block, block_size, *run.table);
+        run.translate(block, block_size);
         benchmark::ClobberMemory();
     }
     state.counters["GB/s"] = benchmark::Counter(
@@ -117,7 +128,7 @@ void translate_one_lookup_per_byte(unsigned char* block, unsigned count,
         block[i] = table[block[i]];
 }
 
-const TranslationKernel plain = {"plain loop", runs_everywhere, translate_one_lookup_per_byte};
+const AnyTableKernel plain = {"plain loop", [] { return true; }, translate_one_lookup_per_byte};
 // The machine's noise only ever slows a run: the fastest of five
 // repetitions is the figure.
 void fastest_of_five(benchmark::internal::Benchmark* registered)
@@ -134,34 +145,38 @@ int main(int argc, char** argv)
 {
     static const std::vector<unsigned char> random = random_pool();
     static const std::vector<unsigned char> text = text_pool();
-    struct NamedTable {
+    struct NamedList {
         const char* name;
-        const TranslationTable* table;
+        const KernelList& kernels;
     };
-    const NamedTable tables[] = {{"alt_to_pc", &alt_to_pc_table}, {"pc_to_alt", &pc_to_alt_table}};
-    std::vector<const TranslationKernel*> kernels = {&plain};
-    for (unsigned i = 0; i < translation_kernel_count; ++i)
-        if (translation_kernels[i].supported())
-            kernels.push_back(&translation_kernels[i]);
-    for (const NamedTable& table : tables)
-        for (const TranslationKernel* kernel : kernels) {
-            if (!fits(*kernel, *table.table))
-                continue;
-            for (const auto& [data, pool] : {std::pair{"random", &random}, {"text", &text}}) {
-                const std::string name = std::string(kernel->name) + "/" + table.name + "/" + data;
-                fastest_of_five(benchmark::RegisterBenchmark(name.c_str(), translate_fresh_blocks,
-                                                             Run{kernel, table.table, pool})
-                                    ->UseManualTime());
-            }
-            const std::string name = std::string("hot/") + kernel->name + "/" + table.name;
-            fastest_of_five(benchmark::RegisterBenchmark(name.c_str(), translate_hot_block,
-                                                         Run{kernel, table.table, &random}));
+    const NamedList lists[] = {{"alt_to_pc", alt_to_pc_kernels}, {"pc_to_alt", pc_to_alt_kernels}};
+    const auto add = [&](const std::string& kernel, const char* table, const Run& run) {
+        for (const auto& [data, pool] : {std::pair{"random", &random}, {"text", &text}}) {
+            Run on = run;
+            on.pool = pool;
+            fastest_of_five(benchmark::RegisterBenchmark((kernel + "/" + table + "/" + data).c_str(),
+                                                         translate_fresh_blocks, on)
+                                ->UseManualTime());
         }
+        Run hot = run;
+        hot.pool = &random;
+        fastest_of_five(benchmark::RegisterBenchmark(("hot/" + kernel + "/" + table).c_str(),
+                                                     translate_hot_block, hot));
+    };
+    for (const NamedList& list : lists) {
+        add(plain.name, list.name, Run{nullptr, &plain, &list.kernels.table, nullptr});
+        for (unsigned i = 0; i < list.kernels.count; ++i)
+            if (const TranslationKernel& kernel = list.kernels.kernel[i]; kernel.supported())
+                add(kernel.name, list.name, Run{kernel.translate, nullptr, nullptr, nullptr});
+        for (unsigned i = 0; i < any_table_kernel_count; ++i)
+            if (const AnyTableKernel& kernel = any_table_kernels[i]; kernel.supported())
+                add(kernel.name, list.name, Run{nullptr, &kernel, &list.kernels.table, nullptr});
+    }
     for (unsigned i = 0; i < load_and_store_count; ++i)
-        if (const TranslationKernel& only = loads_and_stores[i]; only.supported())
+        if (const AnyTableKernel& only = loads_and_stores[i]; only.supported())
             fastest_of_five(benchmark::RegisterBenchmark((std::string("hot/") + only.name).c_str(),
                                                          translate_hot_block,
-                                                         Run{&only, &alt_to_pc_table, &random}));
+                                                         Run{nullptr, &only, &alt_to_pc_table, &random}));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,7 +3,7 @@
 // as the kernels are.
 #pragma once
 
-#include "kernels/kernels.hpp"
+#include "bench/any_table_kernels.hpp"
 
-extern const TranslationKernel loads_and_stores[];
+extern const AnyTableKernel loads_and_stores[];
 extern const unsigned load_and_store_count;

@@ -108,10 +108,17 @@ async function speed(browser, source, size) {
       document.body.append(other);
     });
     await (await tab.page.$("#bench-files")).uploadFile(source);
+    // A page whose policy allows no worker of the benchmark's (an older
+    // page) has no copy loop to compare with.
     const [readMs, copyMs] = await tab.page.evaluate((code) => new Promise((resolve) => {
-      const worker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
-      worker.onmessage = ({ data }) => { worker.terminate(); resolve(data); };
-      worker.postMessage(document.getElementById("bench-files").files[0]);
+      try {
+        const worker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+        worker.onmessage = ({ data }) => { worker.terminate(); resolve(data); };
+        worker.onerror = () => resolve([NaN, NaN]);
+        worker.postMessage(document.getElementById("bench-files").files[0]);
+      } catch {
+        resolve([NaN, NaN]);
+      }
     }), copyWorker);
     const [pageS, pageLongest] = await timed(tab, async () => {
       await tab.page.click('input[name="from"][value="alternate"]');

@@ -104,7 +104,7 @@ string(REGEX REPLACE "\n\nPrinted by `table_chart`[^\n]*\n[^\n]*\n[^\n]*\n" "\n\
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tables.md "${chart}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md docs/tables.md)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md ${CMAKE_CURRENT_BINARY_DIR}/tables.md
-  docs/building.md docs/internals.md cmake/copyright ${changelog}.gz
+  docs/building.md docs/internals.md docs/page.png cmake/copyright ${changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The DOS manual as DOS users get it, with CR LF, where the DOS programs are.
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT

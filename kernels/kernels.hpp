@@ -1,7 +1,10 @@
-// The ways this host can translate a block in place. Each CPU family has its
-// own list, fastest first, ending in a kernel that runs everywhere; the build
-// picks the list, and start-up picks the first kernel that the CPU supports
-// and that fits the program's table.
+// The ways a program can translate a block in place through its own table.
+// Each CPU family has its kernels in a folder of its own, as templates on the
+// table (kernels/<family>/table_kernels.hpp, the build's folder on the include
+// path): one for each level of the instruction set, fastest first, ending in
+// one that runs everywhere. kernels/alt_to_pc.cpp and kernels/pc_to_alt.cpp
+// make each table's list, and each program links its own; start-up picks
+// the first kernel that the CPU supports.
 #pragma once
 
 #include "tables/translation_table.hpp"
@@ -9,26 +12,19 @@
 struct TranslationKernel {
     const char* name;
     bool (*supported)();
-    void (*translate)(unsigned char* block, unsigned count, const TranslationTable& table);
-    // A kernel built from one table's shape translates that table only; the
-    // others, any table.
-    const TranslationTable* shaped_for = nullptr;
+    void (*translate)(unsigned char* block, unsigned count);
 };
 
-extern const TranslationKernel translation_kernels[];
-extern const unsigned translation_kernel_count;
+struct KernelList {
+    const TranslationTable& table;
+    const TranslationKernel* kernel;
+    unsigned count;
+};
 
-inline bool fits(const TranslationKernel& kernel, const TranslationTable& table)
-{
-    if (!kernel.shaped_for)
-        return true;
-    for (unsigned i = 0; i < 256; ++i)
-        if (kernel.shaped_for->entry[i] != table.entry[i])
-            return false;
-    return true;
-}
+extern const KernelList alt_to_pc_kernels;
+extern const KernelList pc_to_alt_kernels;
 
-void choose_translation_kernel(const TranslationTable& table);
+void choose_translation_kernel(const KernelList& kernels);
 
 inline bool runs_everywhere()
 {
@@ -71,4 +67,16 @@ inline void translate_scalar(unsigned char* block, unsigned count, const Transla
     }
     for (unsigned i = 2 * half; i < count; ++i)
         block[i] = table[block[i]];
+}
+
+template <const TranslationTable& table>
+void translate_scalar_for(unsigned char* block, unsigned count)
+{
+    translate_scalar(block, count, table);
+}
+
+template <unsigned count>
+constexpr KernelList kernel_list(const TranslationTable& table, const TranslationKernel (&kernels)[count])
+{
+    return {table, kernels, count};
 }

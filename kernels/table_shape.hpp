@@ -1,139 +1,80 @@
-// A table as the vector kernels need it: only what it changes.
-//
-// A kernel works on the change D[x] = T[x] xor x, which is 0 wherever the
-// table keeps a byte, and translates x into x xor D[x]. Each half of the byte
-// values (below 80h, from 80h) is 8 rows of 16. A row q is looked up with the
-// index "the byte's place in its half, less 16q", saturated as a signed byte:
-// for a byte in row q itself or above, it keeps the low four bits and bit 7
-// clear; for a byte below row q, or in the other half, bit 7 is set, and a
-// 16-entry lookup (x86 vpshufb, AArch64 tbl) gives 0. So each row is stored as
-// its step from the row below it: the lookups of rows 0 to q, joined by xor,
-// give row q. A step of zeros needs no lookup, a step of one value needs only
-// the test of bit 7, and a low half that keeps all but a few bytes is patched
-// byte by byte instead.
+// Each table as the vector kernels see it: what it changes. Both tables keep
+// the bytes below 80h but for a few, so every kernel looks up the high half
+// only and patches the low half's few changes byte by byte (a compare and a
+// masked move or an xor each). The high half is looked up in one of two
+// shapes, each with a model here of one byte translated as the kernels do it,
+// checked against both tables when compiled:
+// - whole (AVX-512 VBMI's vpermi2b looks up 128 entries in two registers,
+//   NEON's tbl 64 in four): `LowHalfPatches`, the patches alone;
+// - the lean shape (AVX2's vpshufb and WebAssembly's swizzle look up 16
+//   entries): `HighHalfShape`, its rows of 16 and its patches.
 #pragma once
 
+#include "tables/alt_to_pc.hpp"
+#include "tables/pc_to_alt.hpp"
 #include "tables/translation_table.hpp"
 
-enum class StepKind : unsigned char {
-    none,     // all zero: nothing to do
-    constant, // one value: the value wherever the index has bit 7 clear
-    row,      // a 16-entry lookup
-};
-
-struct TableShape {
-    static constexpr unsigned max_patches = 4;
-
-    // Steps 0-7 are the low half's rows, 8-15 the high half's.
-    unsigned char step[16][16];
-    StepKind kind[16];
-    // The low half's changed bytes, when there are so few of them; its steps
-    // are then all none.
-    unsigned patch_count;
-    unsigned char patch_byte[max_patches];
-    unsigned char patch_change[max_patches];
-};
-
+// The change that the table makes to a byte: 0 where it keeps it.
 constexpr unsigned char change_of(const TranslationTable& table, unsigned byte)
 {
     return static_cast<unsigned char>(table.entry[byte] ^ byte);
 }
 
-constexpr unsigned low_half_changes(const TranslationTable& table)
-{
-    unsigned count = 0;
-    for (unsigned byte = 0; byte < 0x80; ++byte)
-        count += change_of(table, byte) != 0;
-    return count;
-}
+struct LowHalfPatches {
+    static constexpr unsigned max_patches = 4;
 
-constexpr StepKind kind_of(const unsigned char (&step)[16])
-{
-    bool all_zero = true;
-    bool all_same = true;
-    for (unsigned char value : step) {
-        all_zero &= value == 0;
-        all_same &= value == step[0];
-    }
-    return all_zero ? StepKind::none : all_same ? StepKind::constant : StepKind::row;
-}
+    unsigned count;
+    unsigned char byte[max_patches];
+    unsigned char change[max_patches];
+    bool fits; // false when the low half changes in more places
+};
 
-constexpr TableShape shape_of(const TranslationTable& table)
+constexpr LowHalfPatches low_half_patches(const TranslationTable& table)
 {
-    TableShape shape{};
-    const bool low_by_patches = low_half_changes(table) <= TableShape::max_patches;
-    for (unsigned byte = 0; byte < 0x80; ++byte)
-        if (low_by_patches && change_of(table, byte) != 0) {
-            shape.patch_byte[shape.patch_count] = static_cast<unsigned char>(byte);
-            shape.patch_change[shape.patch_count] = change_of(table, byte);
-            ++shape.patch_count;
+    LowHalfPatches patches{};
+    patches.fits = true;
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        if (change_of(table, byte) == 0)
+            continue;
+        if (patches.count == LowHalfPatches::max_patches) {
+            patches.fits = false;
+            break;
         }
-    for (unsigned s = low_by_patches ? 8 : 0; s < 16; ++s) {
-        const unsigned first = s / 8 * 0x80 + s % 8 * 16;
-        for (unsigned column = 0; column < 16; ++column)
-            shape.step[s][column] = static_cast<unsigned char>(
-                change_of(table, first + column) ^ (s % 8 ? change_of(table, first + column - 16) : 0));
-        shape.kind[s] = kind_of(shape.step[s]);
+        patches.byte[patches.count] = static_cast<unsigned char>(byte);
+        patches.change[patches.count] = change_of(table, byte);
+        ++patches.count;
     }
-    return shape;
+    return patches;
 }
 
-// The index that step s looks up for a byte, as the vector kernels make it:
-// the byte, with bit 7 flipped for the high half, less 16 times the row,
-// saturated as a signed byte.
-constexpr unsigned char step_index(unsigned step, unsigned char byte)
+// One byte as the kernels with the whole high half translate it: from 80h up,
+// what the lookup gives (VBMI the entry, NEON the change from the byte: the
+// same byte); below, the byte with whichever patch matches it.
+constexpr unsigned char translate_by_patches(const TranslationTable& table, const LowHalfPatches& patches,
+                                             unsigned char byte)
 {
-    const unsigned char in_half = step < 8 ? byte : static_cast<unsigned char>(byte ^ 0x80);
-    int index = static_cast<signed char>(in_half) - static_cast<int>(step % 8 * 16);
-    if (index < -128)
-        index = -128;
-    return static_cast<unsigned char>(index);
+    if (byte & 0x80)
+        return static_cast<unsigned char>(byte ^ change_of(table, byte));
+    unsigned char result = byte;
+    for (unsigned p = 0; p < patches.count; ++p)
+        if (byte == patches.byte[p])
+            result ^= patches.change[p];
+    return result;
 }
 
-// One byte translated exactly as the kernels do it, step by step.
-constexpr unsigned char translate_by_shape(const TableShape& shape, unsigned char byte)
+constexpr bool patches_translate(const TranslationTable& table)
 {
-    unsigned char change = 0;
-    for (unsigned s = 0; s < 16; ++s) {
-        const unsigned char index = step_index(s, byte);
-        if (shape.kind[s] != StepKind::none && !(index & 0x80))
-            change ^= shape.step[s][index & 15];
-    }
-    for (unsigned p = 0; p < shape.patch_count; ++p)
-        if (byte == shape.patch_byte[p])
-            change ^= shape.patch_change[p];
-    return static_cast<unsigned char>(byte ^ change);
-}
-
-constexpr bool shape_translates(const TranslationTable& table)
-{
-    const TableShape shape = shape_of(table);
+    const LowHalfPatches patches = low_half_patches(table);
+    if (!patches.fits)
+        return false;
     for (unsigned byte = 0; byte < 256; ++byte)
-        if (translate_by_shape(shape, static_cast<unsigned char>(byte)) != table.entry[byte])
+        if (translate_by_patches(table, patches, static_cast<unsigned char>(byte)) != table.entry[byte])
             return false;
     return true;
 }
 
-constexpr unsigned lookups_of(const TableShape& shape)
-{
-    unsigned count = 0;
-    for (StepKind kind : shape.kind)
-        count += kind == StepKind::row;
-    return count;
-}
-
-// True when any of the steps first to end - 1 does some work; steps 0-7 all
-// none means the low half is patched, or kept.
-constexpr bool has_steps(const TableShape& shape, unsigned first, unsigned end)
-{
-    for (unsigned s = first; s < end; ++s)
-        if (shape.kind[s] != StepKind::none)
-            return true;
-    return false;
-}
-
 template <const TranslationTable& table>
-inline constexpr TableShape shape_for = shape_of(table);
+inline constexpr LowHalfPatches patches_for = low_half_patches(table);
 
 // A leaner shape for a table whose low half keeps its bytes but for a few:
 // only the high half is looked up, with the index "the byte xor 80h, less 16
@@ -276,3 +217,7 @@ constexpr bool lean_shape_translates(const TranslationTable& table)
 
 template <const TranslationTable& table>
 inline constexpr HighHalfShape lean_shape_for = lean_shape_of(table);
+
+static_assert(patches_translate(alt_to_pc_table) && patches_translate(pc_to_alt_table),
+              "each table keeps its low half but for a few bytes");
+static_assert(lean_shape_translates(alt_to_pc_table) && lean_shape_translates(pc_to_alt_table));

@@ -30,11 +30,15 @@ std::vector<unsigned char> translated(std::vector<unsigned char> bytes)
 
 class BlockLoop : public testing::Test {
 protected:
-    void SetUp() override { fake = FakeSystem{}; }
+    void SetUp() override
+    {
+        fake = FakeSystem{};
+        choose_translation_kernel(alt_to_pc_kernels);
+    }
 
     ExitStatus translate()
     {
-        return translate_file({"SOURCE", "DEST"}, alt_to_pc_table);
+        return translate_file({"SOURCE", "DEST"});
     }
 };
 
@@ -166,8 +170,8 @@ TEST_F(BlockLoop, FailedCloseOfTheDestinationIsAWriteError)
 // around the kernels' widths.
 TEST(TranslateBlock, EveryByteGoesThroughTheChosenKernel)
 {
-    for (const TranslationTable* table : {&alt_to_pc_table, &pc_to_alt_table}) {
-        choose_translation_kernel(*table);
+    for (const KernelList* kernels : {&alt_to_pc_kernels, &pc_to_alt_kernels}) {
+        choose_translation_kernel(*kernels);
         for (unsigned start = 0; start < 64; ++start)
             for (unsigned count : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 255u, 256u, 257u, 4096u}) {
                 std::vector<unsigned char> block(start + count + 64);
@@ -175,16 +179,11 @@ TEST(TranslateBlock, EveryByteGoesThroughTheChosenKernel)
                     block[i] = static_cast<unsigned char>(i * 37 + start);
                 std::vector<unsigned char> expected = block;
                 for (unsigned i = start; i < start + count; ++i)
-                    expected[i] = (*table)[expected[i]];
-                translate_block(block.data() + start, count, *table);
+                    expected[i] = kernels->table[expected[i]];
+                translate_block(block.data() + start, count);
                 ASSERT_EQ(block, expected) << "start " << start << ", count " << count;
             }
     }
-    // The other tests translate through both tables: a kernel for any table.
-    TranslationTable any_table{};
-    for (unsigned i = 0; i < 256; ++i)
-        any_table.entry[i] = static_cast<unsigned char>(255 - i);
-    choose_translation_kernel(any_table);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/kernels.hpp"
 #include "tables/pc_to_alt.hpp"
 #include "tests/fake_platform.hpp"
 #include "translator/translator.hpp"
@@ -88,6 +89,7 @@ TEST(FaultInjection, EveryCallFailsInTurn)
 {
     const std::size_t sizes[] = {0, 1, block_size - 1, block_size, block_size + 1, 3 * block_size + 1};
     unsigned fault_runs = 0;
+    choose_translation_kernel(pc_to_alt_kernels);
     for (std::size_t size : sizes) {
         const Bytes source = source_of(size);
         Bytes translated = source;
@@ -109,7 +111,7 @@ TEST(FaultInjection, EveryCallFailsInTurn)
                 fake.short_instead = short_write;
                 const Expected expected = expected_after(calls, failing, short_write);
 
-                EXPECT_EQ(translate_file({"SOURCE", "DEST"}, pc_to_alt_table), expected.status);
+                EXPECT_EQ(translate_file({"SOURCE", "DEST"}), expected.status);
                 EXPECT_EQ(fake.printed, expected.message);
                 EXPECT_EQ(fake.destination,
                           Bytes(translated.begin(),

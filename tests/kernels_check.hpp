@@ -1,58 +1,22 @@
-// Every translation kernel this CPU can run, and the scalar one forced, must
-// agree with one plain lookup per byte on every table it fits, wherever the
-// block starts and ends, on every byte value, random bytes and text. It needs
+// Every kernel of each table that this CPU can run must agree with one plain
+// lookup per byte, wherever the block starts and ends, on every byte value,
+// random bytes and text. It needs
 // no C or C++ library, so that it also runs, built for another CPU family,
 // under an emulator, and on an emulated machine with nothing but itself.
 #pragma once
 
 #include "kernels/kernels.hpp"
-#include "kernels/table_shape.hpp"
-#include "tables/alt_to_pc.hpp"
-#include "tables/pc_to_alt.hpp"
 
 namespace {
 
-constexpr TranslationTable identity()
-{
-    TranslationTable table{};
-    for (unsigned i = 0; i < 256; ++i)
-        table.entry[i] = static_cast<unsigned char>(i);
-    return table;
-}
-
-// Every entry different, and none of them near its own index.
-constexpr TranslationTable permutation()
-{
-    TranslationTable table{};
-    for (unsigned i = 0; i < 256; ++i)
-        table.entry[i] = static_cast<unsigned char>(i * 167 + 89);
-    return table;
-}
-
-// The shape of any table translates it: the shipped ones, one with no shape
-// at all, and one whose low half changes in more places than are patched.
-constexpr TranslationTable low_half_changed()
-{
-    TranslationTable table = identity();
-    for (unsigned i = 0; i < 0x80; i += 9)
-        table.entry[i] = static_cast<unsigned char>(0xFF - i);
-    return table;
-}
-static_assert(shape_translates(alt_to_pc_table) && shape_translates(pc_to_alt_table) &&
-              shape_translates(identity()) && shape_translates(permutation()) &&
-              shape_translates(low_half_changed()));
-static_assert(lookups_of(shape_of(identity())) == 0 && lookups_of(shape_of(permutation())) == 16);
-
-struct NamedTable {
+struct NamedList {
     const char* name;
-    TranslationTable table;
+    const KernelList& kernels;
 };
 
-const NamedTable tables[] = {
-    {"identity", identity()},
-    {"permutation", permutation()},
-    {"alt_to_pc", alt_to_pc_table},
-    {"pc_to_alt", pc_to_alt_table},
+const NamedList lists[] = {
+    {"alt_to_pc", alt_to_pc_kernels},
+    {"pc_to_alt", pc_to_alt_kernels},
 };
 
 // Every length to 200, and the longest blocks.
@@ -140,7 +104,7 @@ unsigned char memory[32 + longest + 64];
 unsigned char expected[sizeof memory];
 
 // Reports the first byte that differs from one lookup per byte, if any.
-bool agrees(const TranslationKernel& kernel, const NamedTable& table, const Data& data,
+bool agrees(const TranslationKernel& kernel, const NamedList& list, const Data& data,
             unsigned offset, unsigned length, void (*say)(const char*))
 {
     const unsigned size = offset + length + 64;
@@ -148,12 +112,12 @@ bool agrees(const TranslationKernel& kernel, const NamedTable& table, const Data
     for (unsigned i = 0; i < size; ++i)
         memory[i] = expected[i] = data.byte(i, state);
     for (unsigned i = offset; i < offset + length; ++i)
-        expected[i] = table.table.entry[expected[i]];
-    kernel.translate(memory + offset, length, table.table);
+        expected[i] = list.kernels.table.entry[expected[i]];
+    kernel.translate(memory + offset, length);
     for (unsigned i = 0; i < size; ++i)
         if (memory[i] != expected[i]) {
             Line line(say);
-            line << kernel.name << ", " << table.name << " table, " << data.name << ", offset "
+            line << kernel.name << " for " << list.name << ", " << data.name << ", offset "
                  << offset << ", length " << length << ": byte " << i << " is ";
             line.hex(memory[i]) << ", not ";
             line.hex(expected[i]);
@@ -164,47 +128,38 @@ bool agrees(const TranslationKernel& kernel, const NamedTable& table, const Data
 
 } // namespace
 
-// Every kernel of the build that this CPU can run, and the scalar one forced,
-// against one lookup per byte; `say` takes each line of the report. A kernel
-// whose features this CPU lacks is named; it fails the check when
+// Every kernel of each table's list that this CPU can run against one
+// lookup per byte; `say` takes each line of the report. A kernel whose
+// features this CPU lacks is named; it fails the check when
 // `every_kernel_must_run`, where the machine is one made to have them all.
 bool check_kernels(void (*say)(const char*), bool every_kernel_must_run)
 {
-    if (translation_kernels[translation_kernel_count - 1].supported != runs_everywhere) {
-        Line(say) << "the last kernel must run everywhere";
-        return false;
-    }
     bool all_agree = true;
-    const TranslationKernel scalar_forced{"scalar forced", runs_everywhere, translate_scalar};
-    for (unsigned k = 0; k <= translation_kernel_count; ++k) {
-        const TranslationKernel& kernel = k == 0 ? scalar_forced : translation_kernels[k - 1];
-        if (!kernel.supported()) {
-            Line(say) << kernel.name << ": not run, this CPU lacks the features it needs"
-                      << (every_kernel_must_run ? " (FAILS: this machine must have them)" : "");
-            all_agree &= !every_kernel_must_run;
-            continue;
+    for (const NamedList& list : lists) {
+        const KernelList& kernels = list.kernels;
+        if (kernels.kernel[kernels.count - 1].supported != runs_everywhere) {
+            Line(say) << list.name << ": the last kernel must run everywhere";
+            all_agree = false;
         }
-        unsigned tables_fitted = 0;
-        bool kernel_agrees = true;
-        for (const NamedTable& table : tables) {
-            if (!fits(kernel, table.table))
+        for (unsigned k = 0; k < kernels.count; ++k) {
+            const TranslationKernel& kernel = kernels.kernel[k];
+            if (!kernel.supported()) {
+                Line(say) << kernel.name << " for " << list.name
+                          << ": not run, this CPU lacks the features it needs"
+                          << (every_kernel_must_run ? " (FAILS: this machine must have them)" : "");
+                all_agree &= !every_kernel_must_run;
                 continue;
-            ++tables_fitted;
-            // The first disagreement of a table and kind of data is enough.
+            }
+            // The first disagreement of a kind of data is enough.
+            bool kernel_agrees = true;
             for (const Data& data : data_kinds)
-                for (unsigned offset = 0; offset < 32; ++offset)
-                    for (unsigned i = 0; i < length_count; ++i)
-                        if (!agrees(kernel, table, data, offset, length_at(i), say)) {
-                            kernel_agrees = false;
-                            offset = 32;
-                            break;
-                        }
+                for (unsigned offset = 0; offset < 32 && kernel_agrees; ++offset)
+                    for (unsigned i = 0; i < length_count && kernel_agrees; ++i)
+                        kernel_agrees = agrees(kernel, list, data, offset, length_at(i), say);
+            Line(say) << kernel.name << " for " << list.name << ": "
+                      << (kernel_agrees ? "agrees" : "DISAGREES");
+            all_agree &= kernel_agrees;
         }
-        if (tables_fitted == 0)
-            kernel_agrees = false;
-        Line(say) << kernel.name << ": " << tables_fitted << " tables, "
-                  << (kernel_agrees ? "agrees" : "DISAGREES");
-        all_agree &= kernel_agrees;
     }
     return all_agree;
 }

@@ -31,7 +31,7 @@ Failure open_files(RunFiles& files)
 // system refuses to read) leaves an existing destination as it was. A short
 // write is a full disk; it ends the run as a failure, since the destination
 // is not the whole translation.
-Failure copy_blocks(FileHandle source, FileHandle destination, const TranslationTable& table)
+Failure copy_blocks(FileHandle source, FileHandle destination)
 {
     unsigned count_read;
     if (!platform::read_file(source, block_buffer, block_size, count_read))
@@ -39,7 +39,7 @@ Failure copy_blocks(FileHandle source, FileHandle destination, const Translation
     if (!platform::empty_destination(destination))
         return messages::destination_cannot_be_opened;
     while (count_read > 0) {
-        translate_block(block_buffer, count_read, table);
+        translate_block(block_buffer, count_read);
         unsigned count_written;
         if (!platform::write_file(destination, block_buffer, count_read, count_written) ||
             count_written != count_read)
@@ -61,12 +61,12 @@ bool close_if_open(FileHandle handle)
 // that the message can be kept out of them. The close of the destination is
 // the last chance a system has to report a write that did not reach the
 // file: a failed one is a write error, unless the run had already failed.
-ExitStatus translate_file(const platform::FileNames& names, const TranslationTable& table)
+ExitStatus translate_file(const platform::FileNames& names)
 {
     RunFiles files = {names};
     Failure failure = open_files(files);
     if (failure == nullptr)
-        failure = copy_blocks(files.source, files.destination, table);
+        failure = copy_blocks(files.source, files.destination);
     if (failure != nullptr)
         platform::print_message(failure, files);
 

@@ -8,5 +8,5 @@ void run_program()
         platform::print_message(program.usage.text, platform::RunFiles{});
         platform::end_program(exit_usage);
     }
-    platform::end_program(translate_file(names, program.table));
+    platform::end_program(translate_file(names));
 }

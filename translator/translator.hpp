@@ -23,11 +23,11 @@ inline constexpr unsigned dos_block_size = 4096;
 [[noreturn]] void run_program();
 
 // Translates the source into the destination and reports any failure itself.
-ExitStatus translate_file(const platform::FileNames& names, const TranslationTable& table);
+ExitStatus translate_file(const platform::FileNames& names);
 
-// Replaces each byte of the block by its table entry, in place, with the
-// fastest kernel that the host's start-up chose.
-void translate_block(unsigned char* block, unsigned count, const TranslationTable& table);
+// Replaces each byte of the block by its entry in the program's table, in
+// place, with the fastest of the program's kernels that start-up chose.
+void translate_block(unsigned char* block, unsigned count);
 
 // True when the handle was not open or closed cleanly.
 bool close_if_open(platform::FileHandle handle);

@@ -16,7 +16,7 @@ void load_and_store_8(unsigned char* bytes, unsigned count, const TranslationTab
 
 } // namespace
 
-const TranslationKernel loads_and_stores[] = {
-    {"load and store only, 8 bytes", runs_everywhere, load_and_store_8},
+const AnyTableKernel loads_and_stores[] = {
+    {"load and store only, 8 bytes", [] { return true; }, load_and_store_8},
 };
 const unsigned load_and_store_count = sizeof loads_and_stores / sizeof loads_and_stores[0];

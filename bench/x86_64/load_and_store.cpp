@@ -38,7 +38,7 @@ bool has_avx2()
 
 } // namespace
 
-const TranslationKernel loads_and_stores[] = {
+const AnyTableKernel loads_and_stores[] = {
     {"load and store only, 64 bytes", has_avx512f, load_and_store_64},
     {"load and store only, 32 bytes", has_avx2, load_and_store_32},
 };

@@ -32,6 +32,6 @@ int main(int argc, char** argv)
     // message, in place of a silent death.
     signal(SIGXFSZ, SIG_IGN);
     keep_command_line(argc, argv);
-    choose_translation_kernel(program.table);
+    choose_translation_kernel(program.kernels);
     run_program();
 }

@@ -28,24 +28,11 @@ static_assert(web::Utf8Reader::growth <= 3);
 unsigned char spelling[4];
 bool crc_tables_made;
 
-using Kernel = void (*)(unsigned char*, unsigned, const TranslationTable&);
-
-// The first kernel that fits the table, found once; every kernel of the
-// module runs, since the browser took the module.
-Kernel kernel_found[2];
-
-Kernel kernel_for(int to_pc)
+// The first kernel of each table's list: every kernel of the module runs,
+// since the browser took the module.
+void translate_by(int to_pc, unsigned char* bytes, unsigned count)
 {
-    if (kernel_found[to_pc] == nullptr) {
-        const TranslationTable& table = to_pc ? alt_to_pc_table : pc_to_alt_table;
-        kernel_found[to_pc] = translate_scalar;
-        for (unsigned i = 0; i < translation_kernel_count; ++i)
-            if (fits(translation_kernels[i], table)) {
-                kernel_found[to_pc] = translation_kernels[i].translate;
-                break;
-            }
-    }
-    return kernel_found[to_pc];
+    (to_pc ? alt_to_pc_kernels : pc_to_alt_kernels).kernel[0].translate(bytes, count);
 }
 
 // Each code of a set as UTF-8: its length and its bytes, stored four at a time.
@@ -131,7 +118,7 @@ __attribute__((export_name("translate"))) void translate(int to_pc, unsigned sta
         return;
     if (count > block_size - start)
         count = block_size - start;
-    kernel_for(to_pc)(block + start, count, to_pc ? alt_to_pc_table : pc_to_alt_table);
+    translate_by(to_pc, block + start, count);
 }
 
 // Counts the byte values from 80h up of the first `count` bytes of the block,

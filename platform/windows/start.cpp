@@ -9,6 +9,6 @@
 extern "C" int wmain(int argc, wchar_t** argv)
 {
     keep_command_line(argc, argv);
-    choose_translation_kernel(program.table);
+    choose_translation_kernel(program.kernels);
     run_program();
 }

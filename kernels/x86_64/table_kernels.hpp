@@ -1,3 +1,7 @@
+// The x86-64 kernels for one table: AVX-512 VBMI, where the CPU has it (AMD
+// Zen 4 and later, Intel Ice Lake and later), AVX2, and the scalar loop.
+#pragma once
+
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -9,42 +13,6 @@
 namespace {
 
 #define AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-// The table as 16 rows of 16 bytes, each in both 128-bit halves of a register,
-// since a shuffle looks up within each half.
-struct Rows {
-    __m256i row[16];
-};
-
-// A shuffle looks up the low four bits of each byte in one row, and gives 0
-// where the index has bit 7 set. Rows 2j and 2j+1 differ in bit 4 alone: with
-// bit 4 copied into bit 7 of the index for the one and its inverse for the
-// other, one of the two gives 0 and OR joins them. Of the eight pairs that
-// leaves, bits 5, 6 and 7 choose by blends, which take their second operand
-// where the top bit of the mask byte is set: the byte shifted left by 2, 1 and
-// 0 brings those bits there.
-AVX2 __m256i lookup(const Rows& rows, __m256i bytes)
-{
-    const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
-    const __m256i bit4_on_top = _mm256_and_si256(_mm256_slli_epi16(bytes, 3), top);
-    const __m256i even = _mm256_or_si256(_mm256_andnot_si256(top, bytes), bit4_on_top);
-    const __m256i odd = _mm256_xor_si256(even, top);
-
-    __m256i pair[8];
-    for (int j = 0; j < 8; ++j)
-        pair[j] = _mm256_or_si256(_mm256_shuffle_epi8(rows.row[2 * j], even),
-                                  _mm256_shuffle_epi8(rows.row[2 * j + 1], odd));
-
-    const __m256i bit5 = _mm256_slli_epi16(bytes, 2);
-    __m256i quad[4];
-    for (int k = 0; k < 4; ++k)
-        quad[k] = _mm256_blendv_epi8(pair[2 * k], pair[2 * k + 1], bit5);
-
-    const __m256i bit6 = _mm256_slli_epi16(bytes, 1);
-    const __m256i low = _mm256_blendv_epi8(quad[0], quad[1], bit6);
-    const __m256i high = _mm256_blendv_epi8(quad[2], quad[3], bit6);
-    return _mm256_blendv_epi8(low, high, bytes);
-}
 
 // The block, 64 (when the lookup leaves registers for two at once) and then 32
 // bytes at a time, through a lookup of 32 bytes; the few bytes after the last
@@ -71,22 +39,6 @@ AVX2 void translate_by(unsigned char* block, unsigned count, const TranslationTa
 AVX2 __m256i broadcast_row(const unsigned char* row)
 {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
-}
-
-// Any table.
-struct AnyTableLookup {
-    Rows rows;
-
-    AVX2 __m256i operator()(__m256i bytes) const { return lookup(rows, bytes); }
-};
-
-__attribute__((target("avx2"))) void translate_avx2(unsigned char* block, unsigned count,
-                                                    const TranslationTable& table)
-{
-    AnyTableLookup any_table;
-    for (int i = 0; i < 16; ++i)
-        any_table.rows.row[i] = broadcast_row(table.entry + 16 * i);
-    translate_by<true>(block, count, table, any_table);
 }
 
 // The lean shape (table_shape.hpp): the high half alone looked up, onto the
@@ -122,14 +74,13 @@ struct LeanLookup {
 };
 
 template <const TranslationTable& shaped_table>
-__attribute__((target("avx2"))) void translate_lean_avx2(unsigned char* block, unsigned count,
-                                                         const TranslationTable& table)
+__attribute__((target("avx2"))) void translate_lean_avx2(unsigned char* block, unsigned count)
 {
     static_assert(lean_shape_for<shaped_table>.fits && lean_shape_translates(shaped_table));
     LeanLookup<lean_shape_for<shaped_table>> lean;
     for (unsigned r = 0; r < 8; ++r)
         lean.steps[r] = broadcast_row(lean_shape_for<shaped_table>.step[r]);
-    translate_by<false>(block, count, table, lean);
+    translate_by<false>(block, count, shaped_table, lean);
 }
 
 // 6 lookups and 20 operations per 32 bytes for alt_to_pc_table, 6 and 25 for
@@ -155,32 +106,10 @@ VBMI void translate_by_64(unsigned char* block, unsigned count, const Lookup& lo
     }
 }
 
-// vpermi2b looks up the low 7 bits of each byte in 128 entries held in two
-// registers: one lookup for each half of the table, bit 7 choosing.
-struct AnyTableVbmi {
-    __m512i quarter[4];
-
-    VBMI __m512i operator()(__m512i bytes) const
-    {
-        const __m512i low = _mm512_permutex2var_epi8(quarter[0], bytes, quarter[1]);
-        const __m512i high = _mm512_permutex2var_epi8(quarter[2], bytes, quarter[3]);
-        return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
-    }
-};
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
-translate_vbmi(unsigned char* block, unsigned count, const TranslationTable& table)
-{
-    AnyTableVbmi any_table;
-    for (int q = 0; q < 4; ++q)
-        any_table.quarter[q] = _mm512_loadu_si512(table.entry + 64 * q);
-    translate_by_64(block, count, any_table);
-}
-
 // For a table that keeps its low half but for a few bytes: the high half in
 // one lookup, merged over the bytes below 80h, which keep their value, and
 // the low half's few changes patched.
-template <const TableShape& shape>
+template <const LowHalfPatches& patches>
 struct ShapedVbmi {
     __m512i high_half[2];
 
@@ -188,22 +117,21 @@ struct ShapedVbmi {
     {
         __m512i result = _mm512_mask2_permutex2var_epi8(high_half[0], bytes,
                                                         _mm512_movepi8_mask(bytes), high_half[1]);
-        for (unsigned p = 0; p < shape.patch_count; ++p)
+        for (unsigned p = 0; p < patches.count; ++p)
             result = _mm512_mask_mov_epi8(
                 result,
-                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(shape.patch_byte[p]))),
-                _mm512_set1_epi8(static_cast<char>(shape.patch_byte[p] ^ shape.patch_change[p])));
+                _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(patches.byte[p]))),
+                _mm512_set1_epi8(static_cast<char>(patches.byte[p] ^ patches.change[p])));
         return result;
     }
 };
 
 template <const TranslationTable& shaped_table>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
-translate_shaped_vbmi(unsigned char* block, unsigned count, const TranslationTable&)
+translate_shaped_vbmi(unsigned char* block, unsigned count)
 {
-    static_assert(low_half_changes(shaped_table) <= TableShape::max_patches,
-                  "the low half is patched byte by byte");
-    ShapedVbmi<shape_for<shaped_table>> shaped;
+    static_assert(patches_for<shaped_table>.fits, "the low half is patched byte by byte");
+    ShapedVbmi<patches_for<shaped_table>> shaped;
     shaped.high_half[0] = _mm512_loadu_si512(shaped_table.entry + 128);
     shaped.high_half[1] = _mm512_loadu_si512(shaped_table.entry + 192);
     translate_by_64(block, count, shaped);
@@ -266,17 +194,9 @@ bool cpu_has_avx512_vbmi()
 
 } // namespace
 
-const TranslationKernel translation_kernels[] = {
-    {"avx-512 vbmi shaped for alt_to_pc", cpu_has_avx512_vbmi,
-     translate_shaped_vbmi<alt_to_pc_table>, &alt_to_pc_table},
-    {"avx-512 vbmi shaped for pc_to_alt", cpu_has_avx512_vbmi,
-     translate_shaped_vbmi<pc_to_alt_table>, &pc_to_alt_table},
-    {"avx-512 vbmi", cpu_has_avx512_vbmi, translate_vbmi},
-    {"avx2 lean for alt_to_pc", cpu_has_avx2, translate_lean_avx2<alt_to_pc_table>,
-     &alt_to_pc_table},
-    {"avx2 lean for pc_to_alt", cpu_has_avx2, translate_lean_avx2<pc_to_alt_table>,
-     &pc_to_alt_table},
-    {"avx2", cpu_has_avx2, translate_avx2},
-    {"scalar", runs_everywhere, translate_scalar},
+template <const TranslationTable& table>
+inline constexpr TranslationKernel table_kernels[] = {
+    {"avx-512 vbmi", cpu_has_avx512_vbmi, translate_shaped_vbmi<table>},
+    {"avx2", cpu_has_avx2, translate_lean_avx2<table>},
+    {"scalar", runs_everywhere, translate_scalar_for<table>},
 };
-const unsigned translation_kernel_count = sizeof translation_kernels / sizeof translation_kernels[0];

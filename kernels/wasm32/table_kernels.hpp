@@ -3,6 +3,8 @@
 // index of 16 and up, so an index that a signed saturating subtraction puts
 // below 0 looks up nothing. Built with -msimd128; where the browser lacks
 // SIMD, the page loads the build of kernels/generic/ instead.
+#pragma once
+
 #include <wasm_simd128.h>
 
 #include "kernels/kernels.hpp"
@@ -43,7 +45,7 @@ v128_t lean_lookup(const v128_t (&steps)[8], v128_t bytes)
 }
 
 template <const TranslationTable& shaped_table>
-void translate_lean_simd(unsigned char* block, unsigned count, const TranslationTable& table)
+void translate_lean_simd(unsigned char* block, unsigned count)
 {
     static_assert(lean_shape_for<shaped_table>.fits && lean_shape_translates(shaped_table));
     v128_t steps[8];
@@ -53,16 +55,13 @@ void translate_lean_simd(unsigned char* block, unsigned count, const Translation
     for (; i + 16 <= count; i += 16)
         wasm_v128_store(block + i,
                         lean_lookup<lean_shape_for<shaped_table>>(steps, wasm_v128_load(block + i)));
-    translate_scalar(block + i, count - i, table);
+    translate_scalar(block + i, count - i, shaped_table);
 }
 
 } // namespace
 
-const TranslationKernel translation_kernels[] = {
-    {"simd128 lean for alt_to_pc", runs_everywhere, translate_lean_simd<alt_to_pc_table>,
-     &alt_to_pc_table},
-    {"simd128 lean for pc_to_alt", runs_everywhere, translate_lean_simd<pc_to_alt_table>,
-     &pc_to_alt_table},
-    {"scalar", runs_everywhere, translate_scalar},
+template <const TranslationTable& table>
+inline constexpr TranslationKernel table_kernels[] = {
+    {"simd128", runs_everywhere, translate_lean_simd<table>},
+    {"scalar", runs_everywhere, translate_scalar_for<table>},
 };
-const unsigned translation_kernel_count = sizeof translation_kernels / sizeof translation_kernels[0];

@@ -1,0 +1,5 @@
+// The alt_to_pc table's kernels, of the CPU family that the build chose.
+#include "table_kernels.hpp"
+#include "tables/alt_to_pc.hpp"
+
+const KernelList alt_to_pc_kernels = kernel_list(alt_to_pc_table, table_kernels<alt_to_pc_table>);
