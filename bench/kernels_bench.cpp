@@ -1,12 +1,13 @@
-// Each translation kernel on fresh 4096-byte blocks, as the programs see
-// them: every block is copied in from a 64 MiB pool first, as a read would
-// copy it, and then translated in place. The same copies without the
-// translation are timed beside it and subtracted, so the figure is the
+// Each translation kernel on fresh blocks of the hosts' 128 KiB, as the
+// programs see them: every block is copied in from a 64 MiB pool first, as a
+// read would copy it, and then translated in place. The same copies without
+// the translation are timed beside it and subtracted, so the figure is the
 // kernel's own. Random bytes, and text with 5% of its bytes from 80h up; each
-// table that a kernel fits; beside the plain loop of one lookup per byte that
-// the DOS programs use. Then each kernel on one hot block, which stays in the
-// first-level cache, beside a loop that only loads and stores the block 64
-// bytes at a time: the ceiling of any kernel in place.
+// table's own kernels, and the kernels for any table on both tables, beside
+// the plain loop of one lookup per byte that the DOS programs use. Then each
+// kernel on one hot block of 4 KiB, which stays in the first-level cache,
+// beside a loop that only loads and stores the block 64 bytes at a time: the
+// ceiling of any kernel in place.
 //
 //   build/bench/kernels_bench [--benchmark_filter=REGEX]
 //
@@ -36,6 +37,8 @@ constexpr std::size_t blocks_per_pass = 256;
 
 // Static, as the programs' own block buffer is.
 unsigned char block[block_size];
+// A hot block stays in the first-level cache.
+constexpr unsigned hot_size = 4096;
 
 std::vector<unsigned char> random_pool()
 {
@@ -112,13 +115,13 @@ void translate_fresh_blocks(benchmark::State& state, Run run)
 // time, which no kernel's speed depends on.
 void translate_hot_block(benchmark::State& state, Run run)
 {
-    std::memcpy(block, run.pool->data(), block_size);
+    std::memcpy(block, run.pool->data(), hot_size);
     for (auto _ : state) {
-        run.translate(block, block_size);
+        run.translate(block, hot_size);
         benchmark::ClobberMemory();
     }
     state.counters["GB/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * block_size) / 1e9, benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations() * hot_size) / 1e9, benchmark::Counter::kIsRate);
 }
 
 void translate_one_lookup_per_byte(unsigned char* block, unsigned count,

@@ -1,5 +1,6 @@
 """Figures that the documents state of the build, against the build: the web
-page's size, the module for iconv's and the DOS programs' in docs/internals.md, and
+page's size, the module for iconv's, the host programs' and the DOS programs' in
+docs/internals.md, and
 the README's screenshot of the page. (The README's
 table of the DOS programs' sizes is checked with their code, in
 test_8086_code.py.)"""
@@ -41,6 +42,13 @@ class Figures(unittest.TestCase):
             self.assertTrue(program.is_file(), f"not built: {program}")
             self.assertEqual(program.stat().st_size, size, name)
             self.assertEqual(stated(rf"\| `{name}` \| (\d+) bytes \|"), size, name)
+
+    def test_the_host_programs_are_as_large_as_the_documents_say(self):
+        size = stated(r"The programs are (\d[\d ]*) bytes each as built")
+        for name in ["alttopc", "pctoalt"]:
+            program = BUILD / name
+            self.assertTrue(program.is_file(), f"not built: {program}")
+            self.assertEqual(program.stat().st_size, size, name)
 
     def test_the_readme_shows_the_page_as_its_tests_photograph_it(self):
         # The page's tests make their desktop screenshots 1280 by 800.
