@@ -282,6 +282,28 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.equal(await page().$eval("#cancel", (button) => button.hidden), true);
   });
 
+  it("stops when Cancel is pressed between two files, while the first result is kept", async () => {
+    // The check that the browser keeps the first result, made slow, so that
+    // Cancel comes after the first file's conversion and before the second's.
+    await page().evaluate(() => {
+      const slice = Blob.prototype.slice;
+      Blob.prototype.slice = function (...range) {
+        const part = slice.apply(this, range);
+        const read = part.arrayBuffer.bind(part);
+        part.arrayBuffer = () => { window.keeping = true; return new Promise((done) => setTimeout(() => done(read()), 1000)); };
+        return part;
+      };
+    });
+    writeFileSync(join(folder, "first.alt"), sample(1000));
+    writeFileSync(join(folder, "second.alt"), sample(2000));
+    await choose("alternate", "pc", [join(folder, "first.alt"), join(folder, "second.alt")]);
+    await waitFor("window.keeping === true");
+    await page().click("#cancel");
+    await waitFor("document.getElementById('status').textContent.startsWith('Cancelled')");
+    assert.equal(await page().$eval("#status", (p) => p.textContent), "Cancelled; 1 of 2 converted.");
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["first.pc"]);
+  });
+
   it("shows sizes as people read them, puts finished bars away, and keeps each choice whole on a phone", async () => {
     await page().setViewport({ width: 390, height: 800 });
     await convert({ "menu.alt": sample(5000), "plain.alt": Buffer.from("plain\n") }, "alternate", "pc");
