@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -166,14 +167,31 @@ int main(int argc, char** argv)
         fastest_of_five(benchmark::RegisterBenchmark(("hot/" + kernel + "/" + table).c_str(),
                                                      translate_hot_block, hot));
     };
+    // A kernel that no test runs (those for any table) is timed only once it
+    // agrees with one lookup per byte.
+    const auto agrees = [&](const Run& run, const TranslationTable& table) {
+        std::vector<unsigned char> bytes(random.begin(), random.begin() + 4099);
+        std::vector<unsigned char> expected = bytes;
+        for (unsigned char& byte : expected)
+            byte = table[byte];
+        run.translate(bytes.data(), static_cast<unsigned>(bytes.size()));
+        return bytes == expected;
+    };
     for (const NamedList& list : lists) {
         add(plain.name, list.name, Run{nullptr, &plain, &list.kernels.table, nullptr});
         for (unsigned i = 0; i < list.kernels.count; ++i)
             if (const TranslationKernel& kernel = list.kernels.kernel[i]; kernel.supported())
                 add(kernel.name, list.name, Run{kernel.translate, nullptr, nullptr, nullptr});
         for (unsigned i = 0; i < any_table_kernel_count; ++i)
-            if (const AnyTableKernel& kernel = any_table_kernels[i]; kernel.supported())
-                add(kernel.name, list.name, Run{nullptr, &kernel, &list.kernels.table, nullptr});
+            if (const AnyTableKernel& kernel = any_table_kernels[i]; kernel.supported()) {
+                const Run run{nullptr, &kernel, &list.kernels.table, nullptr};
+                if (!agrees(run, list.kernels.table)) {
+                    std::fprintf(stderr, "%s disagrees with one lookup per byte for %s\n", kernel.name,
+                                 list.name);
+                    return 1;
+                }
+                add(kernel.name, list.name, run);
+            }
     }
     for (unsigned i = 0; i < load_and_store_count; ++i)
         if (const AnyTableKernel& only = loads_and_stores[i]; only.supported())
