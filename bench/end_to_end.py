@@ -5,7 +5,8 @@
 
 It first builds the benchmark's programs (`cmake --build BUILD --target
 bench`), and says which kernel the shipped programs choose on this CPU.
-Files live in /dev/shm, so the disk plays no part. Each command is started
+Files live in /dev/shm, so the disk plays no part (where it is too small for
+them, in the temporary folder, and the script says so). Each command is started
 with posix_spawn and timed to its exit; its output file is removed first,
 untimed, so that no run pays for freeing the last one's pages. Peak memory
 comes from a separate run under /usr/bin/time, since a child started from
@@ -24,6 +25,7 @@ this process would inherit its high-water mark.
 
 import os
 import platform
+import shutil
 import subprocess
 import statistics
 import sys
@@ -128,7 +130,12 @@ def main():
     chosen = "avx-512 vbmi" if vbmi else "avx2" if "avx2" in flags else "scalar"
     print(f"the programs choose the kernel: {chosen}")
 
-    with tempfile.TemporaryDirectory(dir="/dev/shm") as scratch:
+    # In memory, where /dev/shm holds the largest file three times over (a
+    # container's may be small); else in the system's temporary folder.
+    largest = (64 if quick else 1024) * MIB
+    in_memory = os.path.isdir("/dev/shm") and shutil.disk_usage("/dev/shm").free > 3 * largest
+    print(f"files in {'/dev/shm' if in_memory else tempfile.gettempdir() + ', /dev/shm being too small'}")
+    with tempfile.TemporaryDirectory(dir="/dev/shm" if in_memory else None) as scratch:
         work = Path(scratch)
         source, out = work / "source", work / "out"
         size = (16 if quick else 256) * MIB
