@@ -88,6 +88,13 @@ const watch = () => {
   observer.observe(status, { childList: true, characterData: true, subtree: true });
 };
 
+// The file chosen on the page, from the alternate set to the PC set.
+async function chooseToPc(tab, path) {
+  await tab.page.click('input[name="from"][value="alternate"]');
+  await tab.page.click('input[name="to"][value="pc"]');
+  await (await tab.page.$("#files")).uploadFile(path);
+}
+
 // One conversion on the page, started by `begin`: its seconds and longest pause.
 async function timed(tab, begin) {
   await tab.page.evaluate(watch);
@@ -120,11 +127,7 @@ async function speed(browser, source, size) {
         resolve([NaN, NaN]);
       }
     }), copyWorker);
-    const [pageS, pageLongest] = await timed(tab, async () => {
-      await tab.page.click('input[name="from"][value="alternate"]');
-      await tab.page.click('input[name="to"][value="pc"]');
-      await (await tab.page.$("#files")).uploadFile(source);
-    });
+    const [pageS, pageLongest] = await timed(tab, () => chooseToPc(tab, source));
     const [utf8S, utf8Longest] = await timed(tab, () => tab.page.click('input[name="to"][value="utf-8"]'));
     await tab.close();
     const start = performance.now();
@@ -170,11 +173,7 @@ async function once(browser, source, size, downloads) {
   const before = browserKib(browser);
   let peak = before;
   const sampler = setInterval(() => { peak = Math.max(peak, browserKib(browser)); }, 100);
-  const [seconds] = await timed(tab, async () => {
-    await tab.page.click('input[name="from"][value="alternate"]');
-    await tab.page.click('input[name="to"][value="pc"]');
-    await (await tab.page.$("#files")).uploadFile(source);
-  });
+  const [seconds] = await timed(tab, () => chooseToPc(tab, source));
   clearInterval(sampler);
   const memory = `at most ${((peak - before) / 1024).toFixed(0)} MiB more memory`;
   const link = await tab.page.$("a[download]");

@@ -62,15 +62,22 @@ constexpr unsigned char translate_by_patches(const TranslationTable& table, cons
     return result;
 }
 
+// True when a model of the kernels gives every byte the table's entry.
+template <typename Model>
+constexpr bool translates_every_byte(const TranslationTable& table, const Model& model)
+{
+    for (unsigned byte = 0; byte < 256; ++byte)
+        if (model(static_cast<unsigned char>(byte)) != table.entry[byte])
+            return false;
+    return true;
+}
+
 constexpr bool patches_translate(const TranslationTable& table)
 {
     const LowHalfPatches patches = low_half_patches(table);
-    if (!patches.fits)
-        return false;
-    for (unsigned byte = 0; byte < 256; ++byte)
-        if (translate_by_patches(table, patches, static_cast<unsigned char>(byte)) != table.entry[byte])
-            return false;
-    return true;
+    return patches.fits && translates_every_byte(table, [&](unsigned char byte) {
+               return translate_by_patches(table, patches, byte);
+           });
 }
 
 template <const TranslationTable& table>
@@ -207,12 +214,9 @@ constexpr unsigned char translate_by_lean_shape(const HighHalfShape& shape, unsi
 constexpr bool lean_shape_translates(const TranslationTable& table)
 {
     const HighHalfShape shape = lean_shape_of(table);
-    if (!shape.fits)
-        return false;
-    for (unsigned byte = 0; byte < 256; ++byte)
-        if (translate_by_lean_shape(shape, static_cast<unsigned char>(byte)) != table.entry[byte])
-            return false;
-    return true;
+    return shape.fits && translates_every_byte(table, [&](unsigned char byte) {
+               return translate_by_lean_shape(shape, byte);
+           });
 }
 
 template <const TranslationTable& table>

@@ -72,11 +72,12 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
   const waitFor = (condition) => page().waitForFunction(condition, { timeout: 120_000, polling: 50 });
   const textOf = (selector) => page().$$eval(selector, (elements) => elements.map((e) => e.textContent));
 
-  // Chooses the sets, then the files at these paths, as a user does.
-  async function choose(from, to, paths) {
-    await page().click(`input[name="from"][value="${from}"]`);
-    await page().click(`input[name="to"][value="${to}"]`);
-    await (await page().$("input[type=file]")).uploadFile(...paths);
+  // Chooses the sets, then the files at these paths, as a user does, on the
+  // test's tab or another.
+  async function choose(from, to, paths, on = page()) {
+    await on.click(`input[name="from"][value="${from}"]`);
+    await on.click(`input[name="to"][value="${to}"]`);
+    await (await on.$("input[type=file]")).uploadFile(...paths);
   }
 
   // The files written into the test's folder and chosen; the saved results
@@ -507,10 +508,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const dark = await launch(browserName, { dark: true });
     try {
       const darkTab = await openPage(dark, pathToFileURL(pagePath).href);
-      const [from, to] = ["pc", "alternate"];
-      await darkTab.page.click(`input[name="from"][value="${from}"]`);
-      await darkTab.page.click(`input[name="to"][value="${to}"]`);
-      await (await darkTab.page.$("input[type=file]")).uploadFile(join(folder, "menu.pc"));
+      await choose("pc", "alternate", [join(folder, "menu.pc")], darkTab.page);
       await darkTab.page.waitForFunction("document.getElementById('status').textContent === 'Done.'", { timeout: 60_000 });
       await shoot(darkTab.page, "dark");
       assert.deepEqual(darkTab.errors, []);
