@@ -1,6 +1,8 @@
 // A small file tree held in memory, laid out as Linux lays out /dev and
 // /proc, for walking names without the real file system. The process is
-// number 77, its current folder /home/u.
+// number 77 in /proc and 5 in a second procfs at /home/u/ns (as in a PID
+// namespace of its own, where getpid() says neither); its current folder is
+// /home/u. /home/u/like is shaped as a procfs but is not one.
 #pragma once
 
 #include <cstring>
@@ -10,7 +12,8 @@
 
 namespace fake_file_tree {
 
-inline constexpr long own_process = 77;
+// Where /dev/fd is a folder of its own, not a link into /proc.
+inline bool dev_fd_is_a_folder = false;
 
 struct Entry {
     const char* path;
@@ -47,6 +50,20 @@ inline const Entry entries[] = {
     {"/home/u/loop", stream_names::Kind::link, "loop"},
     {"/home/u/long", stream_names::Kind::link, long_target.c_str()},
     {"/home/u/closed", stream_names::Kind::unknown, nullptr},
+    {"/home/u/ns", stream_names::Kind::folder, nullptr},
+    {"/home/u/ns/self", stream_names::Kind::link, "5"},
+    {"/home/u/ns/thread-self", stream_names::Kind::link, "5/task/5"},
+    {"/home/u/ns/5", stream_names::Kind::folder, nullptr},
+    {"/home/u/ns/5/fd", stream_names::Kind::folder, nullptr},
+    {"/home/u/ns/5/task", stream_names::Kind::folder, nullptr},
+    {"/home/u/ns/5/task/5", stream_names::Kind::folder, nullptr},
+    {"/home/u/ns/5/task/5/fd", stream_names::Kind::folder, nullptr},
+    {"/home/u/ns/77", stream_names::Kind::folder, nullptr},
+    {"/home/u/ns/77/fd", stream_names::Kind::folder, nullptr},
+    {"/home/u/like", stream_names::Kind::folder, nullptr},
+    {"/home/u/like/self", stream_names::Kind::link, "77"},
+    {"/home/u/like/77", stream_names::Kind::folder, nullptr},
+    {"/home/u/like/77/fd", stream_names::Kind::folder, nullptr},
 };
 
 inline const Entry* find(const char* path)
@@ -59,6 +76,8 @@ inline const Entry* find(const char* path)
 
 inline stream_names::Kind kind_of(const char* path)
 {
+    if (dev_fd_is_a_folder && std::strcmp(path, "/dev/fd") == 0)
+        return stream_names::Kind::folder;
     const Entry* entry = find(path);
     return entry != nullptr ? entry->kind : stream_names::Kind::missing;
 }
@@ -80,6 +99,18 @@ inline bool current_folder(char* folder, unsigned room)
     return true;
 }
 
-inline const stream_names::Lookups lookups = {kind_of, read_link, current_folder, own_process};
+inline bool starts_with(const char* path, const char* folder)
+{
+    const std::size_t length = std::strlen(folder);
+    return std::strncmp(path, folder, length) == 0 &&
+           (path[length] == '\0' || path[length] == '/');
+}
+
+inline bool is_procfs(const char* folder)
+{
+    return starts_with(folder, "/proc") || starts_with(folder, "/home/u/ns");
+}
+
+inline const stream_names::Lookups lookups = {kind_of, read_link, current_folder, is_procfs};
 
 } // namespace fake_file_tree

@@ -40,6 +40,10 @@ TEST(StreamNames, EveryRoadToADescriptorFolder)
         {"up/dev/fd/8", 8},
         {"deep/../../u/out", 1},
         {"../../dev/stdout", 1},
+        {"ns/self/fd/9", 9},
+        {"ns/5/fd/10", 10},
+        {"ns/thread-self/fd/11", 11},
+        {"/home/u/ns/5/task/5/fd/12", 12},
     };
     for (const auto& c : cases)
         EXPECT_EQ(descriptor(c.name), c.descriptor) << c.name;
@@ -50,10 +54,22 @@ TEST(StreamNames, NamesThatLeadElsewhere)
     const char* const names[] = {
         "", "file", "missing", "file/x", "/dev/null", "/dev/fd/01", "/dev/fd/+1", "/dev/fd/",
         "/dev/fd/2147483648", "/dev/fd/1x", "/dev/stdout/", "/proc/78/fd/1", "/proc/77/task/78/fd/1",
-        "/proc/077/fd/1", "/home/u/stdout", "/dev/fd/1/.", "deep/stdout",
+        "/proc/077/fd/1", "/home/u/stdout", "/dev/fd/1/.", "deep/stdout", "/proc/fd/1",
+        "/proc/77/task/fd/1", "/proc/task/77/fd/1", "ns/77/fd/1", "like/77/fd/1", "like/self/fd/1",
     };
     for (const char* name : names)
         EXPECT_EQ(descriptor(name), not_a_stream) << name;
+}
+
+// Where /dev/fd is a folder (a descriptor file system of its own), its numbers
+// are the process's descriptors as they are through /proc.
+TEST(StreamNames, DevFdAsAFolderOfItsOwn)
+{
+    fake_file_tree::dev_fd_is_a_folder = true;
+    EXPECT_EQ(descriptor("/dev/fd/3"), 3);
+    EXPECT_EQ(descriptor("fd/4"), 4);
+    EXPECT_EQ(descriptor("/dev/fd/03"), not_a_stream);
+    fake_file_tree::dev_fd_is_a_folder = false;
 }
 
 TEST(StreamNames, WalksThatCannotBeFinishedAreUndecided)

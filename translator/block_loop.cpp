@@ -6,7 +6,9 @@ using platform::RunFiles;
 
 namespace {
 
-unsigned char block_buffer[block_size];
+// Aligned to a page, so that a source opened for direct I/O (O_DIRECT), which
+// takes only buffers so aligned, reads into it.
+alignas(4096) unsigned char block_buffer[block_size];
 
 // Each step returns the message of its failure, or nullptr when it succeeded.
 using Failure = const char*;

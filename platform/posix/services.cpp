@@ -5,7 +5,11 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <linux/magic.h>
 
 #include "platform/posix/stream_names.hpp"
 #include "translator/services.hpp"
@@ -90,6 +94,12 @@ bool current_folder(char* folder, unsigned room)
     return getcwd(folder, room) != nullptr;
 }
 
+bool is_procfs(const char* folder)
+{
+    struct statfs file_system;
+    return statfs(folder, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
+}
+
 // The descriptor that a name stands for (see stream_names.hpp), or
 // stream_names::not_a_stream, or stream_names::undecided for a name that
 // must not be opened. Such a stream is used as it is, never opened again: a
@@ -97,7 +107,7 @@ bool current_folder(char* folder, unsigned room)
 // and would start a source read part-way over.
 int stream_named(FileName file_name)
 {
-    const stream_names::Lookups lookups = {kind_of, read_link, current_folder, getpid()};
+    const stream_names::Lookups lookups = {kind_of, read_link, current_folder, is_procfs};
     return stream_names::descriptor_named(static_cast<const char*>(file_name), lookups);
 }
 
@@ -151,38 +161,119 @@ bool open_named(FileName file_name, int flags, mode_t mode, FileHandle& handle, 
     return true;
 }
 
-bool same_time(const struct timespec& a, const struct timespec& b)
+// What a file is known by when two opens of it are compared.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    mode_t mode;
+    dev_t device_represented;
+    long long size;
+    struct statx_timestamp modified;
+    struct statx_timestamp changed;
+    bool may_be_a_view;
+};
+
+// File systems that can show the files of another under a device number of
+// their own, with the files' own inodes: FUSE (bindfs, and virtiofs), an
+// overlay, and the network's, which can reach a folder of this machine.
+bool can_be_a_view(const struct statfs& file_system)
 {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    switch (static_cast<unsigned long>(file_system.f_type)) {
+    case FUSE_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case V9FS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool identify(int descriptor, struct stat& identity)
+// A kernel before 4.11, or a sandbox that forbids the call, has no statx:
+// there the attributes are stat's.
+bool identify_without_statx(int folder, const char* name, int flags, struct statx& status)
 {
-    return fstat(descriptor, &identity) == 0;
+    struct stat old_status;
+    if ((errno != ENOSYS && errno != EPERM) || fstatat(folder, name, &old_status, flags) != 0)
+        return false;
+    status.stx_dev_major = major(old_status.st_dev);
+    status.stx_dev_minor = minor(old_status.st_dev);
+    status.stx_ino = old_status.st_ino;
+    status.stx_mode = static_cast<unsigned short>(old_status.st_mode);
+    status.stx_rdev_major = major(old_status.st_rdev);
+    status.stx_rdev_minor = minor(old_status.st_rdev);
+    status.stx_size = static_cast<unsigned long long>(old_status.st_size);
+    status.stx_mtime = {old_status.st_mtim.tv_sec, static_cast<unsigned>(old_status.st_mtim.tv_nsec), 0};
+    status.stx_ctime = {old_status.st_ctim.tv_sec, static_cast<unsigned>(old_status.st_ctim.tv_nsec), 0};
+    return true;
+}
+
+// The attributes as the file system has them now, not as a cache kept them:
+// a FUSE view holds a file's size and times for about a second, and a change
+// made through the file's own folder in that time is not yet seen through
+// the view. A name is followed; "" with AT_EMPTY_PATH is the descriptor.
+bool identify(int folder, const char* name, int flags, Identity& identity)
+{
+    struct statx status;
+    if (statx(folder, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &status) != 0 &&
+        !identify_without_statx(folder, name, flags, status))
+        return false;
+    struct statfs file_system;
+    const bool file_system_known = (flags & AT_EMPTY_PATH) != 0
+                                       ? fstatfs(folder, &file_system) == 0
+                                       : statfs(name, &file_system) == 0;
+    identity = {makedev(status.stx_dev_major, status.stx_dev_minor),
+                status.stx_ino,
+                status.stx_mode,
+                makedev(status.stx_rdev_major, status.stx_rdev_minor),
+                static_cast<long long>(status.stx_size),
+                status.stx_mtime,
+                status.stx_ctime,
+                !file_system_known || can_be_a_view(file_system)};
+    return true;
+}
+
+bool identify(int descriptor, Identity& identity)
+{
+    return identify(descriptor, "", AT_EMPTY_PATH, identity);
 }
 
 // What a name reaches: the stream it stands for, or the file it names.
-bool identify(FileName file_name, struct stat& identity)
+bool identify(FileName file_name, Identity& identity)
 {
     const int stream = stream_named(file_name);
     if (stream >= 0)
         return identify(stream, identity);
     return stream == stream_names::not_a_stream &&
-           stat(static_cast<const char*>(file_name), &identity) == 0;
+           identify(AT_FDCWD, static_cast<const char*>(file_name), 0, identity);
+}
+
+bool same_time(const struct statx_timestamp& a, const struct statx_timestamp& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // One file may be seen under two device numbers: an overlay mount shows a
 // file of its upper folder under its own device and the file's own inode,
-// and so does a FUSE view of a folder (bindfs). Across two devices a file is
-// known by what both views show alike: its inode, size, and modification and
-// change times to the nanosecond. A view that shows inodes of its own
-// (sshfs) cannot be told from another file.
-bool is_same(const struct stat& a, const struct stat& b)
+// and so does a FUSE view of a folder (bindfs). Where one of the two lies on
+// a file system that can be such a view, a file is known across two devices
+// by what both views show alike: its inode, size, and modification and
+// change times to the nanosecond. Elsewhere another device is another file,
+// whatever its inode: two fresh tmpfs mounts, or two copies of one disk
+// image, hold different files of the same inodes and times. A view that
+// shows inodes of its own (sshfs) cannot be told from another file. One
+// block device is known by the device it stands for, under any node.
+bool is_same(const Identity& a, const Identity& b)
 {
-    return a.st_ino == b.st_ino &&
-           (a.st_dev == b.st_dev ||
-            (a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) &&
-             same_time(a.st_ctim, b.st_ctim)));
+    if (S_ISBLK(a.mode) && S_ISBLK(b.mode) && a.device_represented == b.device_represented)
+        return true;
+    return a.inode == b.inode &&
+           (a.device == b.device ||
+            ((a.may_be_a_view || b.may_be_a_view) && a.size == b.size &&
+             same_time(a.modified, b.modified) && same_time(a.changed, b.changed)));
 }
 
 // True when a message written to the stream would land in one of the run's
@@ -192,7 +283,7 @@ bool is_same(const struct stat& a, const struct stat& b)
 // devices only show or discard what they get.
 bool leads_into_the_run(int stream, const platform::RunFiles& files)
 {
-    struct stat output;
+    Identity output;
     if (!identify(stream, output))
         return false;
     const struct {
@@ -204,8 +295,8 @@ bool leads_into_the_run(int stream, const platform::RunFiles& files)
             continue;
         if (stream_named(file.name) == stream)
             return true;
-        struct stat identity;
-        if (!S_ISCHR(output.st_mode) &&
+        Identity identity;
+        if (!S_ISCHR(output.mode) &&
             (file.handle != platform::no_file ? identify(static_cast<int>(file.handle), identity)
                                               : identify(file.name, identity)) &&
             is_same(identity, output))
@@ -217,20 +308,22 @@ bool leads_into_the_run(int stream, const platform::RunFiles& files)
 } // namespace
 
 // Standard output, or standard error when standard output leads into one of
-// the run's files or was closed at start, or nowhere when both do. The
+// the run's files, was closed at start or cannot take the message (a full
+// disk, a stream open only for reading, a pipe whose reader has gone), or
+// nowhere when neither can. The
 // message is the run's last write, so a reader that has gone may take it
 // without a SIGPIPE that would change the run's status.
 void platform::print_message(const char* text, const RunFiles& files)
 {
     signal(SIGPIPE, SIG_IGN);
     static constexpr int streams[] = {STDOUT_FILENO, STDERR_FILENO};
-    for (int stream : streams)
-        if (was_given(stream) && !leads_into_the_run(stream, files)) {
-            unsigned written;
-            write_fully(stream, reinterpret_cast<const unsigned char*>(text),
-                        static_cast<unsigned>(strlen(text)), written);
+    const unsigned length = static_cast<unsigned>(strlen(text));
+    for (int stream : streams) {
+        unsigned written;
+        if (was_given(stream) && !leads_into_the_run(stream, files) &&
+            write_fully(stream, reinterpret_cast<const unsigned char*>(text), length, written))
             return;
-        }
+    }
 }
 
 // A folder opens for reading on Linux and fails only at the first read, after
@@ -263,17 +356,20 @@ bool platform::open_destination(FileName name, FileHandle source, FileHandle& ha
     return open_named(name, O_WRONLY | O_CREAT, mode, handle, destination_was_given);
 }
 
-// Devices and pipes are never refused: only a regular file can be destroyed
-// by emptying it. One FIFO on both sides is refused too: the program would
-// hold its write end itself and wait on its own writing for ever. The two are compared as opened, so any other path to the
+// Character devices and pipes are never refused: emptying one destroys
+// nothing. A regular file or a block device is refused on both sides, since
+// the translation would write over what it has yet to read; so is one FIFO,
+// where the program would hold its write end itself and wait on its own
+// writing for ever. The two are compared as opened, so any other path to the
 // source, a hard link or a symbolic link is recognised, and no other process
 // can change what a name leads to between the comparison and the emptying.
 bool platform::is_same_file(FileHandle source, FileHandle destination)
 {
-    struct stat opened_source;
-    struct stat opened_destination;
+    Identity opened_source;
+    Identity opened_destination;
     return identify(static_cast<int>(source), opened_source) &&
-           (S_ISREG(opened_source.st_mode) || S_ISFIFO(opened_source.st_mode)) &&
+           (S_ISREG(opened_source.mode) || S_ISFIFO(opened_source.mode) ||
+            S_ISBLK(opened_source.mode)) &&
            identify(static_cast<int>(destination), opened_destination) &&
            is_same(opened_source, opened_destination);
 }
@@ -306,11 +402,15 @@ bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsign
     return write_fully(static_cast<int>(handle), buffer, count, count_written);
 }
 
-// A close cut short by a signal has still closed the descriptor, and cannot
-// be asked again.
+// A close cut short by a signal has still closed the descriptor on Linux, so
+// it cannot be asked again; but the flush it was making (NFS writes back at
+// close) may not have finished, and no later call can say whether it did.
+// It is a failure: a write error that was not one costs a run again, a
+// success that was not one costs the file. No handler is installed, so only
+// fault injection makes a close end this way.
 bool platform::close_file(FileHandle handle)
 {
-    return close(static_cast<int>(handle)) == 0 || errno == EINTR;
+    return close(static_cast<int>(handle)) == 0;
 }
 
 void platform::end_program(int status)

@@ -82,49 +82,77 @@ int number_in(const char* digits, unsigned length)
     return number;
 }
 
-// The text after the prefix, or nullptr.
-const char* after(const char* text, const char* prefix)
-{
-    for (; *prefix != '\0'; ++prefix, ++text)
-        if (*text != *prefix)
-            return nullptr;
-    return text;
-}
-
-// The text after the process's own number, or nullptr.
-const char* after_own_process(const char* text, long own_process)
-{
-    if (text == nullptr)
-        return nullptr;
-    unsigned length = 0;
-    while (text[length] >= '0' && text[length] <= '9')
-        ++length;
-    const int number = number_in(text, length);
-    return number >= 0 && number == own_process ? text + length : nullptr;
-}
-
 bool is_text(const char* text, const char* word)
 {
-    const char* rest = text != nullptr ? after(text, word) : nullptr;
-    return rest != nullptr && *rest == '\0';
+    return is(text, length_of(text), word);
 }
 
-// The program runs in one thread, whose number is the process's own.
-bool is_descriptor_folder(const char* folder, long own_process)
+// Where the last part of folder[0, end) starts, just after its slash; false
+// for the root, "", which has none. A walked folder starts with a slash.
+bool find_last_part(const char* folder, unsigned end, unsigned& start)
 {
-    if (is_text(folder, "/dev/fd") || is_text(folder, "/proc/self/fd") ||
-        is_text(folder, "/proc/thread-self/fd"))
+    if (end == 0)
+        return false;
+    start = end;
+    while (folder[start - 1] != '/')
+        --start;
+    return true;
+}
+
+// Room for a procfs's "self" link and for what it leads to.
+char self_link[path_room + sizeof "/self"];
+char self_target[path_room];
+
+// True when folder[0, root_end) is a procfs whose "self" leads to the number:
+// that is this process as that procfs numbers it, which in a PID namespace
+// of its own, or in a procfs of another namespace, is not what getpid() says.
+bool is_own_number(const char* folder, unsigned root_end, const char* number, unsigned length,
+                   const Lookups& lookups)
+{
+    for (unsigned i = 0; i < root_end; ++i)
+        self_link[i] = folder[i];
+    self_link[root_end] = '\0';
+    return lookups.is_procfs(root_end > 0 ? self_link : "/") &&
+           copy(self_link + root_end, sizeof self_link - root_end, "/self", "") &&
+           lookups.read_link(self_link, self_target, sizeof self_target) &&
+           is(number, length, self_target);
+}
+
+// A folder of this process's own descriptors, known by what it is, not by
+// how it was named: <procfs>/<own number>/fd, or
+// <procfs>/<own number>/task/<own number>/fd since the program's one thread
+// has the process's number; or /dev/fd where that is a folder of its own
+// (on Linux it is a link into /proc, and the walk has followed it).
+bool is_descriptor_folder(const char* folder, const Lookups& lookups)
+{
+    if (is_text(folder, "/dev/fd"))
         return true;
-    const char* const process = after_own_process(after(folder, "/proc/"), own_process);
-    return is_text(process, "/fd") ||
-           is_text(after_own_process(process != nullptr ? after(process, "/task/") : nullptr,
-                                     own_process),
-                   "/fd");
+    unsigned end = length_of(folder);
+    unsigned start;
+    if (!find_last_part(folder, end, start) || !is(folder + start, end - start, "fd"))
+        return false;
+    end = start - 1;
+    if (!find_last_part(folder, end, start) || number_in(folder + start, end - start) < 0)
+        return false;
+    const char* const number = folder + start;
+    const unsigned length = end - start;
+    end = start - 1;
+    if (is_own_number(folder, end, number, length, lookups))
+        return true;
+    unsigned process_start;
+    if (!find_last_part(folder, end, start) || !is(folder + start, end - start, "task") ||
+        !find_last_part(folder, start - 1, process_start) ||
+        start - 1 - process_start != length)
+        return false;
+    for (unsigned i = 0; i < length; ++i)
+        if (folder[process_start + i] != number[i])
+            return false;
+    return is_own_number(folder, process_start - 1, number, length, lookups);
 }
 
 // The descriptor that the name's last part stands for in the folder walked,
 // or not_a_stream.
-int descriptor_in_walked_folder(const char* part, unsigned length, long own_process)
+int descriptor_in_walked_folder(const char* part, unsigned length, const Lookups& lookups)
 {
     if (is_text(walked, "/dev")) {
         const char* const streams[] = {"stdin", "stdout", "stderr"};
@@ -132,7 +160,7 @@ int descriptor_in_walked_folder(const char* part, unsigned length, long own_proc
             if (is(part, length, streams[stream]))
                 return stream;
     }
-    if (is_descriptor_folder(walked, own_process)) {
+    if (is_descriptor_folder(walked, lookups)) {
         const int number = number_in(part, length);
         if (number >= 0)
             return number;
@@ -181,7 +209,7 @@ int descriptor_named(const char* name, const Lookups& lookups)
         }
         // Only a last part, with no slash after it, can be a stream.
         if (*end == '\0') {
-            const int stream = descriptor_in_walked_folder(part, length, lookups.own_process);
+            const int stream = descriptor_in_walked_folder(part, length, lookups);
             if (stream != not_a_stream)
                 return stream;
         }

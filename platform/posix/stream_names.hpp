@@ -1,9 +1,11 @@
 // Which names stand for a descriptor that the program was given: any name
 // that leads, the way the kernel walks it (a part at a time, from the current
 // folder for a relative name, through symbolic links and "." and ".."), to
-// a number in a descriptor folder (/dev/fd, /proc/self/fd,
-// /proc/thread-self/fd, /proc/<own process>/fd), or to /dev/stdin,
-// /dev/stdout or /dev/stderr. Such a name is the descriptor itself: opened
+// a number in a folder of the process's own descriptors (<procfs>/<own
+// number>/fd, <procfs>/<own number>/task/<own number>/fd, where the own
+// number is what that procfs's "self" leads to, so /dev/fd, /proc/self/fd and
+// /proc/thread-self/fd among them), or to /dev/stdin, /dev/stdout or
+// /dev/stderr. Such a name is the descriptor itself: opened
 // again, it would empty a file opened for appending (`>> log`).
 //
 // The walk asks the file system through Lookups, so that a test can give it
@@ -23,7 +25,9 @@ struct Lookups {
     bool (*read_link)(const char* path, char* target, unsigned room);
     // The current folder, absolute; false when it cannot be had or does not fit.
     bool (*current_folder)(char* folder, unsigned room);
-    long own_process;
+    // Whether the folder lies on a procfs, where a process's own number
+    // names its own folder.
+    bool (*is_procfs)(const char* folder);
 };
 
 inline constexpr int not_a_stream = -1;

@@ -3,9 +3,11 @@
 import errno
 import os
 import resource
+import shlex
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import tempfile
 import threading
@@ -143,16 +145,22 @@ class Overlay(HostTest):
                          result.stderr)
 
 
-# Two fresh tmpfs mounts: the first file of each has inode 2.
+# Two fresh tmpfs mounts: the first file of each has inode 2. Made at the same
+# moment, the two files have the same size and times too, to the
+# nanosecond, as the clock of tmpfs counts them; they are made again until
+# they do.
 TWO_DEVICES_SCRIPT = """
 set -e
 mkdir "$1/a" "$1/b"
 mount -t tmpfs none "$1/a"
 mount -t tmpfs none "$1/b"
-cat "$2" > "$1/a/f"
-echo old > "$1/b/f"
-touch -d 2020-01-01 "$1/a/f" "$1/b/f"
-[ "$(stat -c %i "$1/a/f")" = "$(stat -c %i "$1/b/f")" ] || { echo "inodes differ"; exit 1; }
+for attempt in $(seq 200); do
+    rm -f "$1/a/f" "$1/b/f"
+    cat "$2" | tee "$1/a/f" > "$1/b/f"
+    [ "$(stat -c '%i %s %y %z' "$1/a/f")" != "$(stat -c '%i %s %y %z' "$1/b/f")" ] || break
+done
+[ "$(stat -c '%i %s %y %z' "$1/a/f")" = "$(stat -c '%i %s %y %z' "$1/b/f")" ] ||
+    { echo "never made alike"; exit 1; }
 "$0" "$1/a/f" "$1/b/f"; echo "$?"
 cat "$1/b/f" > "$3"
 """
@@ -209,6 +217,147 @@ class FuseView(HostTest):
         self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2 +
                          b"1\nmessage kept out\n0\n", result.stderr)
         self.assertEqual((self.folder / "orig" / "h").read_bytes(), translate("alttopc", data))
+
+
+# A FUSE view keeps a file's size and times for about a second. A change made
+# through the file's own folder just after the view was looked at is not yet
+# seen through it: the stale attributes must not make the view another file.
+STALE_VIEW_SCRIPT = """
+set -e
+cd "$1"
+mkdir orig view
+bindfs --no-allow-other orig view
+edit() { cat "$2" > orig/f; sleep 1.5; stat view/f > /dev/null; echo x >> orig/f; cp orig/f kept; }
+for names in "orig/f view/f" "view/f orig/f"; do
+    edit "$@"
+    set +e; "$0" $names; echo " $?"; set -e
+    cmp -s orig/f kept && echo kept
+done
+edit "$@"
+set +e; timeout 20 "$0" /dev/stdin /dev/stdout < orig/f >> view/f 2> message; echo "$?"; set -e
+cat message; cmp -s orig/f kept && echo kept
+fusermount3 -u view
+"""
+
+
+class StaleFuseView(HostTest):
+    def test_a_view_whose_attributes_are_cached_is_still_the_same_file(self):
+        needs_a_fuse_mount(self)
+        (self.folder / "data").write_bytes(sample(300000))
+        result = subprocess.run(["unshare", "-m", "sh", "-c", STALE_VIEW_SCRIPT,
+                                 program("alttopc"), str(self.folder), str(self.folder / "data")],
+                                capture_output=True, timeout=120)
+        self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2 +
+                         b"1\n" + SAME_FILE + b"kept\n", result.stderr)
+
+
+# Inside a PID namespace of its own, the program's getpid() is not the number
+# that the /proc it sees gives it; a procfs mounted elsewhere numbers it as
+# /proc does. In a mount namespace of its own, so that nothing outside sees it.
+PID_NAMESPACE_SCRIPT = """
+cd "$1"
+mount -t proc proc procfs || exit 1
+for name in /dev/fd/3 /proc/self/fd/3 /proc/thread-self/fd/3 procfs/self/fd/3; do
+    printf 'old\\n' > log
+    "$0" source "$name" 3>> log; echo "$?"
+    cat log
+done
+"""
+
+
+class PidNamespace(HostTest):
+    def test_a_descriptor_named_in_a_pid_namespace_is_the_stream(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("a PID namespace needs root and unshare: not run")
+        (self.folder / "source").write_bytes(b"new \x82\n")
+        (self.folder / "procfs").mkdir()
+        result = subprocess.run(["unshare", "-m", "-p", "-f", "sh", "-c", PID_NAMESPACE_SCRIPT,
+                                 program("alttopc"), str(self.folder)],
+                                capture_output=True, timeout=60)
+        if b"mount:" in result.stderr:
+            self.skipTest(f"this machine refuses the mount: {result.stderr!r}")
+        self.assertEqual(result.stdout,
+                         (b"0\nold\n" + translate("alttopc", b"new \x82\n")) * 4,
+                         result.stderr)
+
+
+class BlockDevice(HostTest):
+    """A loop device over an image: one block device is one file by any name;
+    two copies of one file system image hold two files."""
+
+    def loop_device(self, image):
+        if os.geteuid() != 0 or not shutil.which("losetup"):
+            self.skipTest("loop devices need root and losetup: not run")
+        result = subprocess.run(["losetup", "-f", "--show", str(image)], capture_output=True)
+        if result.returncode != 0:
+            self.skipTest(f"this machine gives no loop device: {result.stderr!r}")
+        device = result.stdout.decode().strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", device])
+        return device
+
+    def test_one_block_device_on_both_sides_is_refused(self):
+        data = sample(1 << 20)
+        image = self.folder / "image"
+        image.write_bytes(data)
+        device = self.loop_device(image)
+        os.symlink(device, self.folder / "link")
+        status = os.stat(device)
+        os.mknod(self.folder / "node", 0o600 | stat.S_IFBLK, status.st_rdev)
+        for destination in [device, "link", "node"]:
+            with self.subTest(destination):
+                self.assert_run(self.run_program("alttopc", device, destination),
+                                FILE_FAILURE, SAME_FILE)
+                self.assertEqual(image.read_bytes(), data)
+        self.assert_run(self.run_program("alttopc", "link", "copy"), TRANSLATED)
+        self.assertEqual((self.folder / "copy").read_bytes(), translate("alttopc", data))
+
+    def test_two_copies_of_one_image_hold_two_files(self):
+        self.assertIsNotNone(shutil.which("mkfs.ext4"), "mkfs.ext4 is needed (e2fsprogs)")
+        data = sample(5000)
+        (self.folder / "content").mkdir()
+        (self.folder / "content" / "data").write_bytes(data)
+        image = self.folder / "live.img"
+        subprocess.run(["mkfs.ext4", "-q", "-d", str(self.folder / "content"), str(image), "4M"],
+                       check=True, capture_output=True)
+        shutil.copyfile(image, self.folder / "backup.img")
+        devices = [self.loop_device(self.folder / name) for name in ["live.img", "backup.img"]]
+        script = """
+set -e
+mkdir "$1/live" "$1/backup"
+mount "$2" "$1/live"; mount "$3" "$1/backup"
+"$0" "$1/backup/data" "$1/live/data"; echo "$?"
+cat "$1/live/data" > "$1/translated"
+"""
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, program("alttopc"),
+                                 str(self.folder), *devices], capture_output=True, timeout=60)
+        self.assertEqual(result.stdout, b"0\n", result.stderr)
+        self.assertEqual((self.folder / "translated").read_bytes(), translate("alttopc", data))
+
+
+class DirectInput(HostTest):
+    def test_a_source_opened_for_direct_input_reads_whole(self):
+        data = sample(300001)
+        (self.folder / "source").write_bytes(data)
+        try:
+            descriptor = os.open(self.folder / "source", os.O_RDONLY | os.O_DIRECT)
+        except OSError as error:
+            self.skipTest(f"this file system takes no direct I/O: {error}")
+        self.addCleanup(os.close, descriptor)
+        result = self.run_program("alttopc", f"/dev/fd/{descriptor}", "dest",
+                                  pass_fds=[descriptor])
+        self.assert_run(result, TRANSLATED)
+        self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", data))
+
+
+class Dates(HostTest):
+    def test_files_dated_after_2038_open(self):
+        # A 32-bit build opens them only with 64-bit times.
+        (self.folder / "source").write_bytes(b"\x82")
+        (self.folder / "dest").write_bytes(OLD)
+        for name in ["source", "dest"]:
+            os.utime(self.folder / name, (2209032000, 2209032000))  # 2040-01-01
+        self.assert_run(self.run_program("alttopc", "source", "dest"), TRANSLATED)
+        self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", b"\x82"))
 
 
 class SourcesThatCannotBeRead(HostTest):
@@ -284,17 +433,23 @@ class NonBlockingStreams(HostTest):
 
 
 class Messages(HostTest):
-    def test_a_message_nobody_reads_does_not_change_the_status(self):
-        # A pipe whose reader has gone: the message's write must not end the
-        # run by SIGPIPE.
-        for args, status in [(["missing", "out"], FILE_FAILURE), (["one"], USAGE)]:
-            with self.subTest(args):
-                reader, writer = os.pipe()
-                os.close(reader)
-                result = subprocess.run([program("alttopc"), *args], cwd=self.folder,
-                                        stdout=writer, stderr=subprocess.PIPE, timeout=60)
-                os.close(writer)
-                self.assertEqual((result.returncode, result.stderr), (status, b""))
+    def test_a_message_that_standard_output_cannot_take_goes_to_standard_error(self):
+        # A pipe whose reader has gone must not end the run by SIGPIPE; a full
+        # disk and a stream open only for reading refuse the write.
+        for args, status, message in [(["missing", "out"], FILE_FAILURE, SOURCE_CANNOT_BE_OPENED),
+                                      (["one"], USAGE, usage("alttopc"))]:
+            for output in ["broken pipe", "/dev/full", "/dev/null read-only"]:
+                with self.subTest(args=args, output=output):
+                    if output == "broken pipe":
+                        reader, writer = os.pipe()
+                        os.close(reader)
+                    else:
+                        writer = os.open(output.split()[0],
+                                         os.O_RDONLY if "read-only" in output else os.O_WRONLY)
+                    result = subprocess.run([program("alttopc"), *args], cwd=self.folder,
+                                            stdout=writer, stderr=subprocess.PIPE, timeout=60)
+                    os.close(writer)
+                    self.assertEqual((result.returncode, result.stderr), (status, message))
 
     def test_a_pattern_that_expands_to_three_names_touches_nothing(self):
         files = {name: sample(3000, seed=i) for i, name in enumerate(["a.txt", "b.txt", "c.txt"])}
@@ -386,8 +541,9 @@ class SystemFaults(HostTest):
         self.assert_run(result, TRANSLATED)
         self.assertEqual((self.folder / "dest").read_bytes(), translate("pctoalt", self.data))
 
-    def test_a_close_cut_short_by_a_signal_has_closed(self):
-        # The descriptor is closed all the same: no failure, and no second close.
+    def test_a_close_cut_short_by_a_signal_is_a_write_error(self):
+        # The descriptor is closed all the same, so it is not closed again; but
+        # nothing says that what was written reached the file.
         self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
         (self.folder / "dest").write_bytes(b"")
         trace = self.folder / "trace"
@@ -395,7 +551,7 @@ class SystemFaults(HostTest):
             ["strace", "-o", str(trace), "-P", str(self.folder / "dest"), "-e", "trace=close",
              "-e", "inject=close:error=EINTR", program("alttopc"), "source", "dest"],
             cwd=self.folder, capture_output=True, timeout=60)
-        self.assertEqual((result.returncode, result.stdout), (TRANSLATED, b""))
+        self.assertEqual((result.returncode, result.stdout), (FILE_FAILURE, WRITE_ERROR))
         self.assertEqual(trace.read_text().count("close("), 1, trace.read_text())
         self.assertEqual((self.folder / "dest").read_bytes(), translate("alttopc", self.data))
 
