@@ -75,7 +75,13 @@ check_tree "$work/usr-destdir/usr" /usr/share/alttopc/dos
 written=$(find "$build" -newer "$work/stamp" ! -type d ! -path "*/Testing/*" \
     ! -name install_manifest.txt -print | head -5)
 [ -z "$written" ] || { echo "the install wrote into the build tree: $written"; exit 1; }
-if [ "$(id -u)" = 0 ]; then
+# Another user can install only from a build tree that it can reach: a
+# folder above it closed to others (a fresh mktemp -d, many home folders) is
+# outside the project, and that part alone is then not run.
+if [ "$(id -u)" = 0 ] &&
+    ! setpriv --reuid=65534 --regid=65534 --clear-groups -- test -r "$build/cmake_install.cmake"; then
+    echo "not run: another user (65534) cannot reach the build tree $build"
+elif [ "$(id -u)" = 0 ]; then
     mkdir "$work/user-prefix"
     chmod 777 "$work" "$work/user-prefix"
     if ! setpriv --reuid=65534 --regid=65534 --clear-groups -- \
