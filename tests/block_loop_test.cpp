@@ -186,4 +186,38 @@ TEST(TranslateBlock, EveryByteGoesThroughTheChosenKernel)
     }
 }
 
+// The first kernel of the list that the CPU supports is the one chosen, not a
+// later one, nor one before it that the CPU lacks.
+std::string kernel_called;
+
+template <char name>
+void record_call(unsigned char*, unsigned)
+{
+    kernel_called = name;
+}
+
+bool lacking()
+{
+    return false;
+}
+
+TEST(TranslateBlock, TheFirstSupportedKernelIsChosen)
+{
+    const TranslationKernel first_runs[] = {
+        {"a", runs_everywhere, record_call<'a'>}, {"b", runs_everywhere, record_call<'b'>}};
+    const TranslationKernel second_runs[] = {{"a", lacking, record_call<'a'>},
+                                             {"b", runs_everywhere, record_call<'b'>},
+                                             {"c", runs_everywhere, record_call<'c'>}};
+    for (const auto& [list, expected] :
+         {std::pair{kernel_list(alt_to_pc_table, first_runs), "a"},
+          std::pair{kernel_list(alt_to_pc_table, second_runs), "b"}}) {
+        kernel_called.clear();
+        choose_translation_kernel(list);
+        unsigned char byte = 0;
+        translate_block(&byte, 1);
+        EXPECT_EQ(kernel_called, expected);
+    }
+    choose_translation_kernel(alt_to_pc_kernels);
+}
+
 } // namespace

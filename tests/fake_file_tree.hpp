@@ -66,8 +66,37 @@ inline const Entry entries[] = {
     {"/home/u/like/77/fd", stream_names::Kind::folder, nullptr},
 };
 
+// A chain of links: /home/u/chain/N leads to N+1, and 40 to /dev/stdout, so
+// that N takes 41 - N links to reach the stream.
+inline const std::string chain_folder = "/home/u/chain/";
+inline std::string chain_link;
+
+inline const Entry* find_in_chain(const char* path)
+{
+    static Entry entry;
+    const std::string name = path;
+    if (name.compare(0, chain_folder.size(), chain_folder) != 0)
+        return nullptr;
+    const std::string number = name.substr(chain_folder.size());
+    if (number.empty() || number.size() > 2 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    const int n = std::stoi(number);
+    if (n > 40)
+        return nullptr;
+    chain_link = n < 40 ? std::to_string(n + 1) : "/dev/stdout";
+    entry = {path, stream_names::Kind::link, chain_link.c_str()};
+    return &entry;
+}
+
 inline const Entry* find(const char* path)
 {
+    if (std::strcmp(path, "/home/u/chain") == 0) {
+        static const Entry folder = {"/home/u/chain", stream_names::Kind::folder, nullptr};
+        return &folder;
+    }
+    if (const Entry* link = find_in_chain(path))
+        return link;
     for (const Entry& entry : entries)
         if (std::strcmp(entry.path, path) == 0)
             return &entry;

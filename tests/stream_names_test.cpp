@@ -78,6 +78,14 @@ TEST(StreamNames, WalksThatCannotBeFinishedAreUndecided)
         EXPECT_EQ(descriptor(name), undecided) << name;
 }
 
+// The kernel follows 40 links in one name, and refuses the 41st.
+TEST(StreamNames, FortyLinksAndOneMore)
+{
+    EXPECT_EQ(descriptor("chain/40"), 1);
+    EXPECT_EQ(descriptor("chain/1"), 1);
+    EXPECT_EQ(descriptor("chain/0"), undecided);
+}
+
 // The longest name the walk takes is one byte short of its room, the zero
 // byte's; the same holds of the folder it has walked.
 TEST(StreamNames, TheLongestNameAndOneByteMore)

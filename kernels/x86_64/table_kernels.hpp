@@ -149,25 +149,66 @@ struct CpuFeatures {
     bool avx512_vbmi;
 };
 
+// What the probe reads: the highest leaf, leaf 1's ECX, leaf 7's EBX and ECX,
+// and XCR0's low half (read only where OSXSAVE says it may be).
+struct CpuidBits {
+    unsigned highest_leaf;
+    unsigned leaf1_ecx;
+    unsigned leaf7_ebx;
+    unsigned leaf7_ecx;
+    unsigned xcr0;
+};
+
+constexpr CpuFeatures features_from(const CpuidBits& bits)
+{
+    if (bits.highest_leaf < 7 || !(bits.leaf1_ecx & bit_OSXSAVE))
+        return {};
+    const bool ymm_saved = (bits.xcr0 & 0x6) == 0x6;
+    const bool zmm_saved = (bits.xcr0 & 0xE6) == 0xE6;
+    return {ymm_saved && (bits.leaf7_ebx & bit_AVX2),
+            zmm_saved && (bits.leaf7_ebx & bit_AVX512F) && (bits.leaf7_ebx & bit_AVX512BW) &&
+                (bits.leaf7_ecx & bit_AVX512VBMI)};
+}
+
+namespace cpu_cases {
+constexpr unsigned every_ebx = bit_AVX2 | bit_AVX512F | bit_AVX512BW;
+constexpr CpuidBits every = {7, bit_OSXSAVE, every_ebx, bit_AVX512VBMI, 0xE7};
+constexpr bool are(const CpuFeatures& features, bool avx2, bool vbmi)
+{
+    return features.avx2 == avx2 && features.avx512_vbmi == vbmi;
+}
+static_assert(are(features_from(every), true, true));
+// A system that saves the YMM registers but not the opmask and ZMM ones.
+static_assert(are(features_from({7, bit_OSXSAVE, every_ebx, bit_AVX512VBMI, 0x07}), true, false));
+static_assert(are(features_from({7, bit_OSXSAVE, every_ebx, bit_AVX512VBMI, 0x67}), true, false));
+static_assert(are(features_from({7, bit_OSXSAVE, every_ebx, bit_AVX512VBMI, 0x03}), false, false));
+static_assert(are(features_from({7, 0, every_ebx, bit_AVX512VBMI, 0xE7}), false, false));
+static_assert(are(features_from({6, bit_OSXSAVE, every_ebx, bit_AVX512VBMI, 0xE7}), false, false));
+static_assert(are(features_from({7, bit_OSXSAVE, every_ebx, 0, 0xE7}), true, false));
+static_assert(are(features_from({7, bit_OSXSAVE, bit_AVX2 | bit_AVX512F, bit_AVX512VBMI, 0xE7}),
+                  true, false));
+static_assert(are(features_from({7, bit_OSXSAVE, bit_AVX512F | bit_AVX512BW, bit_AVX512VBMI, 0xE7}),
+                  false, true));
+} // namespace cpu_cases
+
 __attribute__((noinline)) CpuFeatures probe_cpu()
 {
-    CpuFeatures features{};
+    CpuidBits bits{};
     unsigned eax, ebx, ecx, edx;
     __cpuid(0, eax, ebx, ecx, edx);
-    if (eax < 7)
-        return features;
+    bits.highest_leaf = eax;
+    if (bits.highest_leaf < 7)
+        return {};
     __cpuid(1, eax, ebx, ecx, edx);
+    bits.leaf1_ecx = ecx;
     if (!(ecx & bit_OSXSAVE))
-        return features;
+        return {};
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    unsigned xcr0_low, xcr0_high;
-    asm("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    const bool ymm_saved = (xcr0_low & 0x6) == 0x6;
-    const bool zmm_saved = (xcr0_low & 0xE6) == 0xE6;
-    features.avx2 = ymm_saved && (ebx & bit_AVX2);
-    features.avx512_vbmi =
-        zmm_saved && (ebx & bit_AVX512F) && (ebx & bit_AVX512BW) && (ecx & bit_AVX512VBMI);
-    return features;
+    bits.leaf7_ebx = ebx;
+    bits.leaf7_ecx = ecx;
+    unsigned xcr0_high;
+    asm("xgetbv" : "=a"(bits.xcr0), "=d"(xcr0_high) : "c"(0));
+    return features_from(bits);
 }
 
 bool probed = false;

@@ -32,7 +32,27 @@ def make_prefix(prefix, environment, wrap=lambda argv: argv):
     if result.returncode != 0 or not os.path.isdir(os.path.join(prefix, "drive_c")):
         sys.exit(f"wine could not make its prefix in {prefix}: "
                  f"{result.stderr.decode(errors='replace')}")
+    check_finished(prefix, environment, wrap)
     print(f"wine prefix ready in {prefix}")
+
+
+def check_finished(prefix, environment, wrap):
+    """A prefix is finished when wine starts a program in it without setting
+    anything up first: its update stamp and its drives are there, and a
+    program's run says nothing of its own. A wine that still had set-up to do
+    does it in that run, which is asked again a few times."""
+    for name in [".update-timestamp", "dosdevices/c:", "dosdevices/z:", "system.reg"]:
+        if not os.path.lexists(os.path.join(prefix, name)):
+            sys.exit(f"wine's prefix in {prefix} lacks {name}: its set-up did not finish")
+    environment = dict(environment, WINEDEBUG="-all")
+    for _ in range(3):
+        result = subprocess.run(wrap(["wine", "cmd", "/c", "echo", "ready"]), capture_output=True,
+                                timeout=300, env=environment)
+        subprocess.run(wrap(["wineserver", "--wait"]), timeout=300, env=environment)
+        if result.returncode == 0 and result.stdout.strip() == b"ready" and not result.stderr:
+            return
+    sys.exit(f"wine's prefix in {prefix} still sets itself up at each start: "
+             f"{result.returncode} {result.stdout!r} {result.stderr.decode(errors='replace')}")
 
 
 def remove_ordinary_user_prefix():
