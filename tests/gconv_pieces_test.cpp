@@ -2,13 +2,16 @@
 // in pieces of 1 to 37 bytes into output buffers of 1 to 64 bytes gives what
 // one call gives, in both directions, through glibc's built-in steps (UTF-8,
 // UTF-16) and through another module's (CP1252), whose function the module
-// must find to hand its output on. Run with GCONV_PATH at the build's module.
+// must find to hand its output on; and single calls return what glibc's own
+// modules return (counts, EILSEQ, EINVAL, E2BIG). Run with GCONV_PATH at the
+// build's module.
 #include <errno.h>
 #include <iconv.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <sys/types.h>
 
 namespace {
 
@@ -103,6 +106,111 @@ void check_pieces(const char* from, const char* to, const std::string& input, un
     iconv_close(cd);
 }
 
+// One iconv() call of all the input into a buffer of the room given: its
+// return value, and errno where it failed.
+struct OneCall {
+    size_t result;
+    int error;
+    size_t input_left;
+    std::string output;
+};
+
+OneCall call_once(const char* from, const char* to, const std::string& input, size_t room)
+{
+    iconv_t cd = iconv_open(to, from);
+    std::string buffer(room, '\0');
+    char* in = const_cast<char*>(input.data());
+    size_t in_left = input.size();
+    char* out = buffer.data();
+    size_t out_left = room;
+    errno = 0;
+    const size_t result = iconv(cd, &in, &in_left, &out, &out_left);
+    const int error = result == static_cast<size_t>(-1) ? errno : 0;
+    iconv_close(cd);
+    return {result, error, in_left, std::string(buffer.data(), out)};
+}
+
+// What iconv() says, call after call, as a caller with a small buffer goes on
+// until its input is used up: "E2BIG", "EILSEQ" or the count returned, each
+// with what the call wrote.
+std::string calls_until_done(const char* to, const std::string& input, size_t room)
+{
+    iconv_t cd = iconv_open(to, "UTF-8");
+    std::string said;
+    char* in = const_cast<char*>(input.data());
+    size_t in_left = input.size();
+    for (int call = 0; call < 64; ++call) {
+        char buffer[8];
+        char* out = buffer;
+        size_t out_left = room;
+        const size_t result = iconv(cd, &in, &in_left, &out, &out_left);
+        const int error = errno;
+        said += std::string(buffer, out) + ":";
+        if (result != static_cast<size_t>(-1)) {
+            said += std::to_string(result) + " ";
+            if (in_left == 0)
+                break;
+        } else if (error == E2BIG || error == EILSEQ) {
+            said += error == E2BIG ? "E2BIG " : "EILSEQ ";
+        } else {
+            said += strerror(error);
+            break;
+        }
+    }
+    iconv_close(cd);
+    return said;
+}
+
+// The return values and errors of single calls, as glibc's own modules give
+// them: what the pieces above never look at.
+void check_what_calls_return()
+{
+    // Characters written by their replacement are counted, as irreversible.
+    const OneCall translit = call_once("UTF-8", "ALTERNATE//TRANSLIT", "\u20AC x \u2026", 64);
+    if (translit.result != 2)
+        ++failures, printf("FAIL //TRANSLIT of two replaced characters returned %zd, not 2\n",
+               static_cast<ssize_t>(translit.result));
+    // What has no spelling in the set is a full stop, where glibc writes "?".
+    const OneCall unspelled = call_once("UTF-8", "ALTERNATE//TRANSLIT", "\u5B57", 8);
+    if (unspelled.result != 1 || unspelled.output != ".")
+        ++failures, printf("FAIL //TRANSLIT of an ideograph: %zd, \"%s\"\n",
+               static_cast<ssize_t>(unspelled.result), unspelled.output.c_str());
+    // More than one of glibc's internal buffers (8160 characters) in one call,
+    // with room for all of it: one success, everything written.
+    std::string long_text;
+    for (unsigned i = 0; i < 20000; ++i)
+        long_text += static_cast<char>(0x41 + i % 26);
+    const OneCall whole = call_once("ALTERNATE", "UTF-8", long_text, 40000);
+    if (whole.result != 0 || whole.input_left != 0 || whole.output != long_text)
+        ++failures, printf("FAIL 20000 characters into UTF-8 in one call: %zd (%s), %zu left\n",
+               static_cast<ssize_t>(whole.result), strerror(whole.error), whole.input_left);
+    // An output buffer that the input fills exactly is not too small.
+    const OneCall exact = call_once("ALTERNATE", "WCHAR_T", "0123456789", 40);
+    if (exact.result != 0 || exact.input_left != 0 || exact.output.size() != 40)
+        ++failures, printf("FAIL 10 bytes into exactly 40 of WCHAR_T: %zd (%s)\n",
+               static_cast<ssize_t>(exact.result), strerror(exact.error));
+    // A character cut at the end of the input is incomplete, not invalid.
+    std::string cut(10, '\0');
+    cut[0] = 'a';
+    cut[4] = 'b';
+    const OneCall incomplete = call_once("WCHAR_T", "ALTERNATE", cut, 16);
+    if (incomplete.result != static_cast<size_t>(-1) || incomplete.error != EINVAL ||
+        incomplete.input_left != 2 || incomplete.output != "ab")
+        ++failures, printf("FAIL a cut WCHAR_T character: %zd (%s), %zu left\n",
+               static_cast<ssize_t>(incomplete.result), strerror(incomplete.error),
+               incomplete.input_left);
+    // //IGNORE says that it left characters out (EILSEQ), whatever the
+    // buffer, as glibc's IBM437 does for the same text: a€b€€c.
+    const std::string text = "a\u20ACb\u20AC\u20ACc";
+    for (size_t room = 1; room <= 4; ++room) {
+        const std::string ours = calls_until_done("ALTERNATE//IGNORE", text, room);
+        const std::string glibc = calls_until_done("IBM437//IGNORE", text, room);
+        if (ours != glibc || ours.find("EILSEQ") == std::string::npos)
+            ++failures, printf("FAIL //IGNORE through %zu bytes: %s, where IBM437 says %s\n", room,
+                   ours.c_str(), glibc.c_str());
+    }
+}
+
 } // namespace
 
 int main()
@@ -139,7 +247,9 @@ int main()
             cp1252 += static_cast<char>(code);
     check_pieces("CP1252", "ALTERNATE//TRANSLIT", cp1252, 3);
 
+    check_what_calls_return();
     if (failures == 0)
-        printf("the module converts alike in pieces of every size, both ways\n");
+        printf("the module converts alike in pieces of every size, both ways, and its calls "
+               "return what glibc's own modules return\n");
     return failures == 0 ? 0 : 1;
 }

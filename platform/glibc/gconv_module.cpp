@@ -10,6 +10,8 @@
 #include <gconv.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "tables/from_unicode.hpp"
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
@@ -18,9 +20,46 @@ namespace {
 
 constexpr char set_name[] = "ALTERNATE//";
 
-// The direction of a step, kept in its `__data`.
-const int from_alternate = 1;
-const int into_alternate_set = 2;
+enum class Direction { from_alternate, into_alternate_set };
+
+// What the module keeps of a step, in its `__data`: the direction, and the
+// conversion function of the step after it once found (see function_of).
+// glibc calls gconv_init and gconv_end of a step under its own lock, but the
+// step's conversions run in any thread: the function is found by whichever
+// call first needs it, and kept for every later call. When every slot is
+// taken (more steps alive at once than a program makes), a step keeps only
+// its direction, in one of the two slots that are never taken, and finds
+// the function at each call.
+struct StepSlot {
+    std::atomic<bool> taken;
+    Direction direction;
+    bool keeps_function;
+    std::atomic<__gconv_fct> next_function;
+};
+
+constexpr unsigned slot_count = 64;
+StepSlot slots[slot_count];
+StepSlot uncached_from = {{true}, Direction::from_alternate, false, {nullptr}};
+StepSlot uncached_into = {{true}, Direction::into_alternate_set, false, {nullptr}};
+
+StepSlot* take_slot(Direction direction)
+{
+    for (StepSlot& slot : slots) {
+        bool expected = false;
+        if (slot.taken.compare_exchange_strong(expected, true)) {
+            slot.direction = direction;
+            slot.keeps_function = true;
+            slot.next_function.store(nullptr, std::memory_order_relaxed);
+            return &slot;
+        }
+    }
+    return direction == Direction::from_alternate ? &uncached_from : &uncached_into;
+}
+
+StepSlot& slot_of(const __gconv_step* step)
+{
+    return *static_cast<StepSlot*>(step->__data);
+}
 
 struct Run {
     const unsigned char* in;
@@ -53,6 +92,11 @@ int decode(Run& run)
 // glibc's own 8-bit modules do: a character the set lacks is written as its
 // replacement under //TRANSLIT, skipped and counted under //IGNORE (the run
 // then ends with __GCONV_ILLEGAL_INPUT, so that iconv says so), else stops.
+//
+// A full output stops the run before the next character is looked at, even
+// one that //IGNORE would skip: so a call that skipped a character and used
+// up its input says __GCONV_ILLEGAL_INPUT (EILSEQ from iconv), as glibc's
+// modules do, however small the caller's buffer.
 int encode(Run& run, int flags, size_t* irreversible)
 {
     int status = __GCONV_EMPTY_INPUT;
@@ -61,14 +105,14 @@ int encode(Run& run, int flags, size_t* irreversible)
             status = __GCONV_INCOMPLETE_INPUT;
             break;
         }
+        if (run.out == run.out_end) {
+            status = __GCONV_FULL_OUTPUT;
+            break;
+        }
         uint32_t character;
         memcpy(&character, run.in, 4);
         const int code = into_alternate.code(character);
         if (code >= 0) {
-            if (run.out == run.out_end) {
-                status = __GCONV_FULL_OUTPUT;
-                break;
-            }
             *run.out++ = static_cast<unsigned char>(code);
             run.in += 4;
             continue;
@@ -99,14 +143,25 @@ int encode(Run& run, int flags, size_t* irreversible)
 
 int convert(const __gconv_step* step, const __gconv_step_data* data, Run& run, size_t* irreversible)
 {
-    return step->__data == &from_alternate ? decode(run) : encode(run, data->__flags, irreversible);
+    return slot_of(step).direction == Direction::from_alternate
+               ? decode(run)
+               : encode(run, data->__flags, irreversible);
 }
 
 // The conversion function of the step after this one. glibc keeps a loaded
 // module's functions encoded, and decodes them with a key of its own; the
 // module, loaded already, gives its function again by name. glibc's built-in
 // steps, which come from no module, keep theirs as they are.
-__gconv_fct function_of(const __gconv_step* next)
+//
+// This rests on two of glibc's internals: a step from a module has its
+// `__shlib_handle` set and its file's name in `__modname`, and a built-in
+// one has no handle and a plain `__fct`. Should that ever change, dlopen
+// finds no module loaded under the name and the conversion fails with
+// __GCONV_INTERNAL_ERROR; no function is called that was not found by name.
+// The loader's calls take its global lock, so they run once per step: the
+// steps of one conversion live and go together, and the next step's
+// function stays what it was while this step lives.
+__gconv_fct look_up_function_of(const __gconv_step* next)
 {
     if (next->__shlib_handle == nullptr)
         return next->__fct;
@@ -118,18 +173,31 @@ __gconv_fct function_of(const __gconv_step* next)
     return reinterpret_cast<__gconv_fct>(function);
 }
 
+__gconv_fct function_of(const __gconv_step* step)
+{
+    StepSlot& slot = slot_of(step);
+    if (!slot.keeps_function)
+        return look_up_function_of(step + 1);
+    __gconv_fct function = slot.next_function.load(std::memory_order_acquire);
+    if (function == nullptr) {
+        function = look_up_function_of(step + 1);
+        slot.next_function.store(function, std::memory_order_release);
+    }
+    return function;
+}
+
 } // namespace
 
 EXPORTED int gconv_init(__gconv_step* step)
 {
     if (strcmp(step->__from_name, set_name) == 0) {
-        step->__data = const_cast<int*>(&from_alternate);
+        step->__data = take_slot(Direction::from_alternate);
         step->__min_needed_from = 1;
         step->__max_needed_from = 1;
         step->__min_needed_to = 4;
         step->__max_needed_to = 4;
     } else if (strcmp(step->__to_name, set_name) == 0) {
-        step->__data = const_cast<int*>(&into_alternate_set);
+        step->__data = take_slot(Direction::into_alternate_set);
         step->__min_needed_from = 4;
         step->__max_needed_from = 4;
         step->__min_needed_to = 1;
@@ -139,6 +207,13 @@ EXPORTED int gconv_init(__gconv_step* step)
     }
     step->__stateful = 0;
     return __GCONV_OK;
+}
+
+EXPORTED void gconv_end(__gconv_step* step)
+{
+    StepSlot& slot = slot_of(step);
+    if (slot.keeps_function)
+        slot.taken.store(false, std::memory_order_release);
 }
 
 // The step: converts from *inptrp to inend and hands what it made to the
@@ -152,7 +227,7 @@ EXPORTED int gconv(__gconv_step* step, __gconv_step_data* data, const unsigned c
     __gconv_step* next_step = step + 1;
     __gconv_step_data* next_data = data + 1;
     const bool last = (data->__flags & __GCONV_IS_LAST) != 0;
-    __gconv_fct next = last ? nullptr : function_of(next_step);
+    __gconv_fct next = last ? nullptr : function_of(step);
     if (!last && next == nullptr)
         return __GCONV_INTERNAL_ERROR;
 
