@@ -110,6 +110,8 @@ constexpr const char32_t* chosen(const char32_t (&set)[256], const Choices& entr
 } // namespace from_unicode
 
 inline constexpr from_unicode::AllChoices all_choices = from_unicode::merged();
+// The binary searches below find an entry only in a list in order.
+static_assert(from_unicode::ascending(all_choices.entry));
 
 constexpr unsigned replacement_count(const char32_t (&set)[256])
 {
@@ -254,17 +256,16 @@ constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const
         if (encoder.code(set[code]) != static_cast<int>(code) || encoder.replacement_for(set[code]) != nullptr)
             return false;
     for (const Replacement& replacement : encoder.replacement) {
-        if (encoder.code(replacement.character) >= 0)
+        const Choices* entry = entry_for(all_choices.entry, replacement.character);
+        if (encoder.code(replacement.character) >= 0 || entry == nullptr ||
+            encoder.replacement_for(replacement.character) != &replacement)
             return false;
-        for (const Choices& entry : all_choices.entry)
-            if (entry.character == replacement.character) {
-                const char32_t* spelling = chosen(set, entry);
-                if (length_of(spelling) != replacement.length)
-                    return false;
-                for (unsigned i = 0; i < replacement.length; ++i)
-                    if (set[replacement.code[i]] != spelling[i])
-                        return false;
-            }
+        const char32_t* spelling = chosen(set, *entry);
+        if (length_of(spelling) != replacement.length)
+            return false;
+        for (unsigned i = 0; i < replacement.length; ++i)
+            if (set[replacement.code[i]] != spelling[i])
+                return false;
     }
     return true;
 }

@@ -170,6 +170,14 @@ void check_what_calls_return()
     if (translit.result != 2)
         ++failures, printf("FAIL //TRANSLIT of two replaced characters returned %zd, not 2\n",
                static_cast<ssize_t>(translit.result));
+    // A letter that the set lacks is written as the set's own letter of that
+    // spelling where it has one: ő as the set's ö, not as the o of ASCII.
+    const OneCall own = call_once("UTF-8", "ALTERNATE//TRANSLIT", "\u0151", 8);
+    const OneCall o_umlaut = call_once("UTF-8", "ALTERNATE", "\u00F6", 8);
+    if (own.result != 1 || own.output != o_umlaut.output || o_umlaut.output.size() != 1 ||
+        static_cast<unsigned char>(o_umlaut.output[0]) < 0x80)
+        ++failures, printf("FAIL //TRANSLIT of o with double acute: \"%s\", not \"%s\"\n",
+               own.output.c_str(), o_umlaut.output.c_str());
     // What has no spelling in the set is a full stop, where glibc writes "?".
     const OneCall unspelled = call_once("UTF-8", "ALTERNATE//TRANSLIT", "\u5B57", 8);
     if (unspelled.result != 1 || unspelled.output != ".")

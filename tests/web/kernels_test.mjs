@@ -86,5 +86,22 @@ for (const path of process.argv.slice(2)) {
     if (at >= 0) { console.log(`${path}, ${kind}: ${got[at]} of ${at.toString(16)}h counted, not ${expected[at]}`); failures++; }
     else console.log(`${path}, ${kind}: the count agrees`);
   }
+  // UTF-8 text into each set, as the page reads a file of today: § is the
+  // PC's 15h, and ő is written as the set's own ö, not as the o of ASCII.
+  const read = (to_pc, text) => {
+    const input = Buffer.from(text, "utf8");
+    block().set(input);
+    module.utf8_start(to_pc);
+    const length = module.utf8_read(input.length, 1);
+    return length < 0 ? null : [...new Uint8Array(module.memory.buffer, module.utf8_output(), length)];
+  };
+  const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+  for (const [to_pc, text, expected] of [[1, "§", [0x15]], [1, "ő", read(1, "ö")], [0, "ő", read(0, "ö")]]) {
+    const got = read(to_pc, text);
+    if (!same(got, expected) || same(got, [0x6f])) {
+      console.log(`${path}: ${text} into ${to_pc ? "the PC set" : "the alternate set"} is ${JSON.stringify(got)}, not ${JSON.stringify(expected)}`);
+      failures++;
+    } else console.log(`${path}: ${text} into ${to_pc ? "the PC set" : "the alternate set"} agrees`);
+  }
 }
 process.exit(failures ? 1 : 0);
