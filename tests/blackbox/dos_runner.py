@@ -11,6 +11,15 @@ Two emulators: Debian's DOSBox 0.74 (a 386 or later; its VER SET makes DOS
 report an older version) and DOSBox-X from the npm package `emulators`, run
 by node, whose CPU can be an 8086. DOSBox-X keeps no empty folder, so every
 folder made here holds a file.
+
+DOSBox-X's WebAssembly build fails now and then ("null function or function
+signature mismatch", in its DOS_CloseFile called from DOS_Terminate) when a
+program ends whose standard output the shell sent to a file: about one end
+in a hundred, on any drive, loaded machine or not; never when the output
+went to the console or NUL. So under DOSBox-X the cases' output goes to the
+console, between lines that name each case's folder, and the runner takes
+it from there into OUT.TXT (but for a batch file's, see is_batch); a session
+that fails all the same runs again.
 """
 
 import os
@@ -54,6 +63,10 @@ STATUS_LINES = "\r\n".join(f"IF ERRORLEVEL {level} ECHO reached> LEVEL{level}.TX
                            for level in LEVELS)
 PLACEHOLDER = "KEEP.TXT"
 DONE = "DONE.TXT"
+# Under DOSBox-X: the console as the session left it, and the lines that
+# bracket each case's output there.
+CONSOLE = "CONSOLE.TXT"
+OUTPUT_BEGINS, OUTPUT_ENDS = "[[output of {}]]", "[[end of {}]]"
 
 
 def tail(case, folder):
@@ -63,6 +76,13 @@ def tail(case, folder):
     if typed:
         return typed.replace("{folder}", folder)
     return " " + " ".join(a.replace("/", "\\") for a in case.args)
+
+
+def is_batch(case):
+    """A case that runs a batch file: the shell's own output (ECHO, COPY) shows
+    on DOSBox-X's console even where it was sent elsewhere, so such a case's
+    output is taken from a file there too."""
+    return getattr(case, "command", "").upper().startswith("CALL ")
 
 
 def command(case, folder):
@@ -113,18 +133,17 @@ class DosRun:
             self.results.mkdir()
             for start in range(0, len(cases), self.DOSBOX_X_PART):
                 drive = Path(scratch, f"drive{start}")
-                self.make_drive(drive, cases[start:start + self.DOSBOX_X_PART])
-                self.run_dosbox_x(drive, Path(scratch, f"results{start}"), cpu)
+                part = cases[start:start + self.DOSBOX_X_PART]
+                self.make_drive(drive, part, to_console=True)
+                self.run_dosbox_x(drive, Path(scratch, f"results{start}"), cpu, part)
         if not self.results.joinpath(DONE).is_file():
             raise RuntimeError(f"{emulator} did not run the whole batch")
 
-    # DOSBox-X's WebAssembly build sometimes stops with "RuntimeError: null
-    # function or function signature mismatch" part-way through a session, a
-    # fault of the emulator, not of the programs, and the more often the
-    # longer the session and the busier the machine: short sessions lose less.
+    # A session that the emulator's fault ends (see above) loses less when
+    # it is short.
     DOSBOX_X_PART = 12
 
-    def make_drive(self, drive, cases):
+    def make_drive(self, drive, cases, to_console=False):
         """A folder as drive C:: the programs, a folder for each case, and RUN.BAT."""
         drive.mkdir()
         for program in self.programs:
@@ -137,14 +156,18 @@ class DosRun:
             drive.joinpath(folder).mkdir()
             set_up(case, drive / folder)
             keep_folders(case, drive / folder)
-            batch += [f"CD \\{folder}", f"{command(case, folder)}> OUT.TXT", STATUS_LINES]
+            if to_console and not is_batch(case):
+                batch += [f"CD \\{folder}", f"ECHO {OUTPUT_BEGINS.format(folder)}",
+                          command(case, folder), f"ECHO {OUTPUT_ENDS.format(folder)}", STATUS_LINES]
+            else:
+                batch += [f"CD \\{folder}", f"{command(case, folder)}> OUT.TXT", STATUS_LINES]
         batch += ["CD \\", f"ECHO done> {DONE}"]
         drive.joinpath("RUN.BAT").write_bytes("\r\n".join(batch).encode("latin-1") + b"\r\n")
 
-    def run_dosbox_x(self, drive, results, cpu, attempts=6):
+    def run_dosbox_x(self, drive, results, cpu, cases, attempts=6):
         # A session that the emulator's fault ends (the runner ends with 3)
         # runs again, a few times at most, and says so. What it left joins
-        # the results.
+        # the results, each case's output from the console into its OUT.TXT.
         for attempt in range(1, attempts + 1):
             shutil.rmtree(results, ignore_errors=True)
             results.mkdir()
@@ -156,8 +179,20 @@ class DosRun:
             crashed = result.returncode == 3
             if not crashed or attempt == attempts:
                 raise RuntimeError(f"DOSBox-X failed: {result.stderr.decode(errors='replace')[-2000:]}")
-            print(f"DOSBox-X crashed (attempt {attempt} of {attempts}); running the batch again",
+            print(f"DOSBox-X crashed (attempt {attempt} of {attempts}): "
+                  f"{result.stderr.decode(errors='replace').strip()[-300:]}; running the batch again",
                   file=sys.stderr)
+        console = results.joinpath(CONSOLE).read_bytes()
+        for case in cases:
+            folder = self.folders[case.name]
+            begins = (OUTPUT_BEGINS.format(folder) + "\r\n").encode()
+            ends = (OUTPUT_ENDS.format(folder) + "\r\n").encode()
+            if is_batch(case):
+                continue
+            start, end = console.find(begins), console.find(ends)
+            if start < 0 or end < start:
+                raise RuntimeError(f"DOSBox-X's console holds no output of {folder}")
+            results.joinpath(folder, "OUT.TXT").write_bytes(console[start + len(begins):end])
         shutil.copytree(results, self.results, dirs_exist_ok=True)
 
     def run_dosbox(self, scratch):
@@ -269,6 +304,9 @@ class RealDosRun:
                 return
             if result.returncode != 3 or attempt == attempts:
                 raise RuntimeError(f"DOSBox-X failed: {result.stderr[-2000:]!r}")
+            print(f"DOSBox-X crashed (attempt {attempt} of {attempts}): "
+                  f"{result.stderr.decode(errors='replace').strip()[-300:]}; booting again",
+                  file=sys.stderr)
             for path, contents in saved:
                 path.write_bytes(contents)
 

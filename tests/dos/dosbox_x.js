@@ -1,5 +1,6 @@
 // Runs RUN.BAT of a drive folder in DOSBox-X, headless, on an emulated CPU of
-// the type given, and copies the drive as DOS left it into an output folder.
+// the type given, and copies the drive as DOS left it into an output folder,
+// with what DOS wrote to the console in CONSOLE.TXT.
 //
 //   node dosbox_x.js DRIVE OUTPUT CPUTYPE [SECONDS]
 //
@@ -60,6 +61,9 @@ async function main() {
         { path: ".jsdos/dosbox.conf", contents: new TextEncoder().encode(config) },
         ...driveFiles(drive),
     ]);
+    // What DOS wrote to the console, one byte a character.
+    let console_text = "";
+    ci.events().onStdout((text) => { console_text += text; });
     // A file can be asked for once only: the tree is watched for the marker.
     while (!(await ci.fsTree()).nodes.some((node) => node.name === "DONE.TXT")) {
         if (Date.now() > deadline)
@@ -68,6 +72,7 @@ async function main() {
     }
     await sleep(500);
     await copyTree(ci, await ci.fsTree(), "", output);
+    fs.writeFileSync(path.join(output, "CONSOLE.TXT"), Buffer.from(console_text, "latin1"));
     await ci.exit();
 }
 
