@@ -312,6 +312,23 @@ class Limits(unittest.TestCase):
             self.assertRegex(listing, r"DEST\s+BIN\s+0 ")
             self.assertEqual(image.read_bytes()[512:512 + 9 * 512], fat_before)
 
+    def test_an_empty_source_onto_a_disk_with_no_free_cluster_is_translated(self):
+        # Nothing to write needs no room: the empty destination is the whole
+        # translation.
+        case = TailCase("empty source, no free cluster", "alttopc", [],
+                        command="C:\\ALTTOPC.COM A:\\SOURCE.BIN A:\\DEST.BIN")
+        with tempfile.TemporaryDirectory() as scratch:
+            source, image = Path(scratch, "source.bin"), Path(scratch, "full.ima")
+            source.write_bytes(b"")
+            nearly_full_floppy(image, source, free=0)
+            fat_before = image.read_bytes()[512:512 + 9 * 512]
+            dos = DosRun([case], PROGRAMS, scratch, EMULATOR, DOS_VERSION, floppy=image)
+            self.assertEqual(dos.result(case), (TRANSLATED, b""))
+            listing = subprocess.run(["mdir", "-i", str(image), "::DEST.BIN"], check=True,
+                                     capture_output=True, text=True, timeout=60).stdout
+            self.assertRegex(listing, r"DEST\s+BIN\s+0 ")
+            self.assertEqual(image.read_bytes()[512:512 + 9 * 512], fat_before)
+
     def dos_1_is_refused_and_nothing_touched(self):
         case = TailCase("DOS 1", "alttopc", [], SOURCE, output=INCORRECT_DOS_VERSION,
                         after={**SOURCE, "DEST.BIN": None}, tail=" SOURCE.BIN DEST.BIN")
