@@ -140,7 +140,7 @@ if(gconv_module_built)
   install(FILES cmake/copyright ${changelog}.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/alttopc-gconv COMPONENT gconv)
   set(gconv_installed_dir /usr/${gconv_install_dir})
-  foreach(script postinst postrm triggers)
+  foreach(script preinst postinst postrm triggers)
     configure_file(cmake/gconv-package/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/${script} @ONLY)
   endforeach()
 endif()
@@ -180,7 +180,8 @@ program that uses iconv(3) read and write it. With //TRANSLIT, text of
 today comes into the set with each character it lacks replaced by the
 nearest it holds: typographic quotation marks and dashes, the euro sign,
 ligatures and letters with other accents.")
-  set(CPACK_DEBIAN_GCONV_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/postinst
+  set(CPACK_DEBIAN_GCONV_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/preinst
+    ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/postinst
     ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/postrm ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/triggers)
   set(CPACK_DEBIAN_GCONV_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gconv-package/control.cmake)

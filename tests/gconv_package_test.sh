@@ -1,10 +1,13 @@
 #!/bin/sh
 # The package of the module for glibc's iconv, alttopc-gconv: what it holds,
-# lintian's word on it, and, as root, a real install and removal by dpkg in a
-# throwaway root (this machine's own, seen through an overlay in a mount
-# namespace of its own): iconv knows ALTERNATE once it is installed, again
-# after another package puts back the C library's cache, as an upgrade of
-# libc6 does; after removal the cache is byte for byte the one libc6 shipped.
+# lintian's word on it, and, as root, both packages installed by apt in a
+# fresh Debian 12 root (made by debootstrap once per build folder, and seen
+# through an overlay in a mount namespace of its own, so that every run
+# starts from the root as debootstrap made it). dpkg --verify finds no file
+# of any package changed at any step; iconv knows ALTERNATE once installed,
+# again after libc6 is installed anew and after another package changes the
+# folder of modules; after a purge the cache is byte for byte the one libc6
+# shipped, and no diversion is left.
 #   tests/gconv_package_test.sh BUILD_DIR
 set -eu
 build=$(cd "$1" && pwd)
@@ -13,6 +16,7 @@ trap 'umount -R "$work/merged" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 (cd "$build" && cpack -G DEB -B "$work/packages" >/dev/null)
 deb=$(ls "$work"/packages/alttopc-gconv_*.deb)
+programs_deb=$(ls "$work"/packages/alttopc_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = alttopc-gconv ]
 [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || { echo "not Multi-Arch: same"; exit 1; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -26,57 +30,94 @@ lintian --fail-on error,warning --pedantic -I -E "$deb" 2>/dev/null ||
     { echo "lintian finds fault with $(basename "$deb")"; exit 1; }
 
 if [ "$(id -u)" != 0 ]; then
-    echo "FAIL: installing the package needs root (dpkg in a throwaway root)"; exit 1
+    echo "FAIL: installing the package needs root (apt in a throwaway root)"; exit 1
 fi
 
-# A package that puts a file into the folder of modules, as every upgrade of
-# libc6 does: dpkg then runs the module package's trigger.
+# The Debian root, made once per build folder. A run cut short leaves only its
+# .new folder, which the next run makes again.
+root=$build/debian-12-root
+if [ ! -f "$root/.made" ]; then
+    command -v debootstrap >/dev/null ||
+        { echo "FAIL: debootstrap is needed (scripts/install-deps)"; exit 1; }
+    rm -rf "$root.new"
+    debootstrap --variant=minbase bookworm "$root.new" http://deb.debian.org/debian \
+        >"$work/debootstrap.log" 2>&1 ||
+        { tail -20 "$work/debootstrap.log"; echo "FAIL: debootstrap made no Debian 12 root"; exit 1; }
+    touch "$root.new/.made"
+    rm -rf "$root"
+    mv "$root.new" "$root"
+fi
+
+# A package that puts a file into the folder of modules: dpkg then runs the
+# module package's trigger.
 mkdir -p "$work/probe/DEBIAN" "$work/probe$gconv/gconv-modules.d"
-cat > "$work/probe/DEBIAN/control" <<EOF
-Package: gconv-folder-probe
-Version: 1
-Architecture: all
-Maintainer: alttopc tests <alttopc@example.org>
-Description: a file in the folder of conversion modules
-EOF
+printf '%s\n' "Package: gconv-folder-probe" "Version: 1" "Architecture: all" \
+    "Maintainer: alttopc tests <alttopc@example.org>" \
+    "Description: a file in the folder of conversion modules" > "$work/probe/DEBIAN/control"
 echo "# nothing" > "$work/probe$gconv/gconv-modules.d/probe.conf"
 dpkg-deb --root-owner-group --build "$work/probe" "$work/probe.deb" >/dev/null
 
-shipped=$(dpkg-query -W -f='${binary:Package}\n' libc6 | head -1)
-mkdir "$work/upper" "$work/overlay-work" "$work/merged"
-cat > "$work/inside.sh" <<EOF
+# Run inside the root; $1 is the folder of modules.
+cat > "$work/inside.sh" <<'INSIDE'
 set -eu
+export DEBIAN_FRONTEND=noninteractive
+cache=$1/gconv-modules.cache
 text='Le cœur “sage” – 5 € … l’été À'
 knows() { iconv -l | tr ', ' '\n\n' | grep -qx ALTERNATE//; }
-dpkg --verify $shipped || { echo "libc6 is not as shipped before the test"; exit 1; }
-cp $gconv/gconv-modules.cache /tmp/shipped.cache
-dpkg -i /tmp/alttopc-gconv.deb >/dev/null
+makes_today() {
+    [ "$(printf '%s' "$text" | iconv -f UTF-8 -t ALTERNATE//TRANSLIT | od -An -tx1 | tr -d ' \n')" = \
+      4c6520636f65757220227361676522202d203520455552202e2e2e206c27c574c520a1 ]
+}
+verified() {
+    changed=$(dpkg --verify 2>&1) || true
+    [ -z "$changed" ] || { echo "dpkg --verify $1: $changed"; exit 1; }
+}
+apt_get() {
+    apt-get -y -qq "$@" >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; echo "apt-get $* failed"; exit 1; }
+}
+
+verified "before the install"
+cp "$cache" /tmp/shipped.cache
+apt_get install /tmp/packages/alttopc-gconv.deb /tmp/packages/alttopc.deb
+verified "once installed"
 knows || { echo "iconv does not know ALTERNATE once installed"; exit 1; }
-[ "\$(printf '%s' "\$text" | iconv -f UTF-8 -t ALTERNATE//TRANSLIT | od -An -tx1 | tr -d ' \n')" = \
-  4c6520636f65757220227361676522202d203520455552202e2e2e206c27c574c520a1 ] ||
-    { echo "the installed module does not make today's text"; exit 1; }
-cp /tmp/shipped.cache $gconv/gconv-modules.cache
-knows && { echo "the cache was not put back"; exit 1; }
+makes_today || { echo "the installed module does not make today's text"; exit 1; }
+[ "$(dpkg-divert --listpackage "$cache")" = alttopc-gconv ] ||
+    { echo "libc6's cache is not diverted"; exit 1; }
+cmp -s "$cache.libc6" /tmp/shipped.cache || { echo "libc6's cache was not kept aside"; exit 1; }
+
+dpkg -i /var/cache/apt/archives/libc6_*.deb >/tmp/dpkg.log 2>&1 ||
+    { cat /tmp/dpkg.log; echo "libc6 could not be installed anew"; exit 1; }
+verified "after libc6 was installed anew"
+knows || { echo "iconv does not know ALTERNATE after libc6 was installed anew"; exit 1; }
 dpkg -i /tmp/probe.deb >/dev/null
-knows || { echo "the trigger did not make the cache anew"; exit 1; }
+knows || { echo "iconv does not know ALTERNATE after the folder of modules changed"; exit 1; }
 dpkg -r gconv-folder-probe >/dev/null
-dpkg -r alttopc-gconv >/dev/null
-knows && { echo "iconv still knows ALTERNATE after removal"; exit 1; }
-cmp $gconv/gconv-modules.cache /tmp/shipped.cache ||
-    { echo "the cache is not libc6's after removal"; exit 1; }
-dpkg --verify $shipped || { echo "libc6 is not as shipped after removal"; exit 1; }
-echo "installed, triggered and removed; the cache is libc6's again"
-EOF
-cp "$deb" "$work/alttopc-gconv.deb"
+
+apt_get purge alttopc-gconv alttopc
+knows && { echo "iconv still knows ALTERNATE after the purge"; exit 1; }
+cmp "$cache" /tmp/shipped.cache || { echo "the cache is not libc6's after the purge"; exit 1; }
+[ -z "$(dpkg-divert --list '*gconv*')" ] ||
+    { echo "a diversion is left: $(dpkg-divert --list '*gconv*')"; exit 1; }
+[ ! -e "$cache.libc6" ] || { echo "libc6's diverted cache is left beside its own"; exit 1; }
+verified "after the purge"
+echo "installed by apt, libc6 installed anew, purged: dpkg --verify clean throughout, the cache libc6's again"
+INSIDE
+
+mkdir "$work/merged" "$work/upper"
 unshare -m sh -c "
     set -e
     mount --make-rprivate /
     mount -t tmpfs tmpfs '$work/upper'
     mkdir '$work/upper/u' '$work/upper/w'
-    mount -t overlay overlay -o 'lowerdir=/,upperdir=$work/upper/u,workdir=$work/upper/w' '$work/merged'
+    mount -t overlay overlay -o 'lowerdir=$root,upperdir=$work/upper/u,workdir=$work/upper/w' '$work/merged'
     mount --rbind /dev '$work/merged/dev'
     mount -t proc proc '$work/merged/proc'
     mount -t tmpfs tmpfs '$work/merged/tmp'
-    cp '$work/alttopc-gconv.deb' '$work/probe.deb' '$work/inside.sh' '$work/merged/tmp/'
-    chroot '$work/merged' env -u GCONV_PATH LC_ALL=C.UTF-8 sh /tmp/inside.sh
+    mkdir '$work/merged/tmp/packages'
+    cp '$deb' '$work/merged/tmp/packages/alttopc-gconv.deb'
+    cp '$programs_deb' '$work/merged/tmp/packages/alttopc.deb'
+    cp '$work/probe.deb' '$work/inside.sh' '$work/merged/tmp/'
+    chroot '$work/merged' env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
+        sh /tmp/inside.sh '$gconv'
 "
