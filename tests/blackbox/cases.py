@@ -135,7 +135,7 @@ def set_up(case, folder):
     for name, content in case.before.items():
         path = Path(folder, name)
         if content is DIRECTORY:
-            path.mkdir()
+            path.mkdir(parents=True, exist_ok=True)
         else:
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_bytes(content)

@@ -264,7 +264,9 @@ class RealDosRun:
             shutil.copy(program, stage / folder)
         set_up(case, stage / folder)
         keep_folders(case, stage / folder)
-        batch = ["ECHO OFF", f"CD \\{folder}",
+        # The root on the PATH, as a user's folder of programs: COMMAND.COM
+        # for COMMAND /C, the programs and what lies beside them.
+        batch = ["ECHO OFF", "PATH \\", f"CD \\{folder}",
                  f"{on_real_dos(command(case, folder))} > OUT.TXT", STATUS_LINES,
                  "CD \\", f"ECHO done> {DONE}", "QEMUEXIT"]
         stage.joinpath("AUTOEXEC.BAT").write_bytes(

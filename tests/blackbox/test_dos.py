@@ -19,14 +19,15 @@ make the full name of a path that goes up from the root.
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
 
-from cases import (FILE_FAILURE, OLD, SAME_FILE, SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE,
-                   WRITE_ERROR, Case,
+from cases import (DIRECTORY, FILE_FAILURE, OLD, SAME_FILE, SOURCE_CANNOT_BE_OPENED, TRANSLATED,
+                   USAGE, WRITE_ERROR, Case,
                    check_after, sample, shared_cases, translate, usage)
 from dos_runner import DosRun
 
@@ -182,39 +183,60 @@ def manual_batch(*lines):
     return "".join(f"{line}\r\n" for line in lines).encode("ascii")
 
 
-ONEFILE = manual_batch("ALTTOPC %1 ALTTOPC.$$$", "IF ERRORLEVEL 1 GOTO FAILED",
-                       "COPY ALTTOPC.$$$ %1 > NUL", "DEL ALTTOPC.$$$", "GOTO END", ":FAILED",
-                       "ECHO %1 was not translated", "IF EXIST ALTTOPC.$$$ DEL ALTTOPC.$$$",
-                       'IF "%2"=="DEL" DEL %1', ":END")
-CONVERT = manual_batch("MD PC", "FOR %%F IN (OLD\\*.TXT) DO COPY %%F PC > NUL", "CD PC",
-                       "FOR %%F IN (*.TXT) DO CALL ..\\ONEFILE.BAT %%F DEL", "CD ..")
-# The user's PATH, which holds the folder of the programs.
-WITH_PATH = b"PATH C:\\;Z:\\\r\n"
+TOPC = manual_batch("@ECHO OFF", 'IF "%2"=="" GOTO USAGE', "ALTTOPC %2 NUL > NUL",
+                    "IF NOT ERRORLEVEL 1 GOTO EXISTS", "ALTTOPC %1 %2",
+                    "IF ERRORLEVEL 1 GOTO FAILED", "GOTO END", ":USAGE",
+                    "ECHO Usage: TOPC source destination", "GOTO END", ":EXISTS",
+                    "ECHO %2 exists: %1 was not translated", "GOTO END", ":FAILED",
+                    "ECHO %1 was not translated", "ALTTOPC %2 NUL > NUL",
+                    "IF NOT ERRORLEVEL 1 DEL %2", ":END")
+CONVERT_LINES = ["@ECHO OFF", "MD PC", "CD OLD", "FOR %%F IN (*.TXT) DO CALL TOPC %%F ..\\PC\\%%F",
+                 "CD .."]
+CONVERT = manual_batch(*CONVERT_LINES)
+# Under DOS before 3.3, the two lines that the manual gives in their place.
+DOS2_LINES = ["ECHO OFF", "FOR %%F IN (*.TXT) DO COMMAND /C TOPC %%F ..\\PC\\%%F"]
+manual_batch(*DOS2_LINES)
+CONVERT_DOS2 = manual_batch(DOS2_LINES[0]) + manual_batch(*CONVERT_LINES[1:3]) + \
+    manual_batch(DOS2_LINES[1]) + manual_batch(CONVERT_LINES[4])
+assert manual_batch("MD PC", "TOPC OLD\\LETTER.TXT PC\\LETTER.TXT")
+# The folder on the user's PATH, which holds the programs and TOPC.BAT: the
+# root of the drive, C: in the emulators and A: on a booted DOS.
+WITH_PATH = b"PATH \\\r\n"
+# Files that lie beside the programs, on the PATH.
+BESIDE_THE_PROGRAMS = {"TOPC.BAT": TOPC}
 
 
-def manual_cases(has_for=EMULATOR == "dosbox-x"):
-    """The DOS manual's batch files, run as it shows them."""
-    yield TailCase("the manual's ONEFILE.BAT", "alttopc", [],
-                   {"ONEFILE.BAT": ONEFILE, "RUN.BAT": WITH_PATH + b"CALL ONEFILE.BAT A.TXT\r\n",
-                    "A.TXT": DATA},
-                   command="CALL RUN.BAT", after={"A.TXT": TRANSLATED_DATA, "ALTTOPC.$$$": None})
-    # What a batch file echoes does not follow CALL's redirection; the status
-    # is the program's.
-    yield TailCase("the manual's ONEFILE.BAT on a file it cannot translate", "alttopc", [],
-                   {"ONEFILE.BAT": ONEFILE, "RUN.BAT": WITH_PATH + b"CALL ONEFILE.BAT B.TXT\r\n"},
-                   command="CALL RUN.BAT", status=FILE_FAILURE,
-                   after={"B.TXT": None, "ALTTOPC.$$$": None})
-    # No file that is not translated looks done: DOSBox 0.74's shell, which
-    # has no FOR, copies none.
+def manual_cases(has_for=False, before_3_3=False):
+    """The DOS manual's batch files, run as it shows them: TOPC.BAT one file at
+    a time, and CONVERT.BAT over a folder with FOR, where FOR gives the names
+    as DOS does (not DOSBox 0.74, which has no FOR, nor DOSBox-X, whose FOR
+    gives whole paths). In each, one file that cannot be translated among
+    good ones. What a batch file echoes does not follow the redirection of
+    the batch that calls it."""
+    call = "COMMAND /C" if before_3_3 else "CALL"
+    # Under DOS 2 the batch runs in a COMMAND of its own, which echoes its
+    # lines into the redirection and ends with 0: only the files tell.
+    shell = {"status": None, "output": None} if before_3_3 else {}
     other = sample(7000, seed=9)
-    old = {"OLD/A.TXT": DATA, "OLD/B.TXT": other}
+    one_at_a_time = "".join(f"{call} TOPC OLD\\{name}.TXT PC\\{name}.TXT\r\n"
+                            for name in ["A", "C", "B"]).encode()
+    # A is translated; C is refused, since PC\C.TXT exists; B, missing, fails.
+    yield TailCase("the manual's TOPC.BAT, one file at a time", "alttopc", [],
+                   {"RUN.BAT": WITH_PATH + one_at_a_time, "OLD/A.TXT": DATA,
+                    "OLD/C.TXT": other, "PC/C.TXT": OLD},
+                   command=f"{call} RUN.BAT", **{"status": FILE_FAILURE, **shell},
+                   after={"OLD/A.TXT": DATA, "PC/A.TXT": TRANSLATED_DATA, "PC/B.TXT": None,
+                          "PC/C.TXT": OLD, "OLD/C.TXT": other})
+    # D.TXT cannot be made: PC\D.TXT is a folder.
+    old = {"OLD/A.TXT": DATA, "OLD/B.TXT": other, "OLD/D.TXT": DATA}
     done = {"PC/A.TXT": TRANSLATED_DATA, "PC/B.TXT": translate("alttopc", other)} if has_for \
         else {"PC/A.TXT": None, "PC/B.TXT": None}
-    yield TailCase("the manual's folder", "alttopc", [],
-                   {"ONEFILE.BAT": ONEFILE, "CONVERT.BAT": CONVERT,
-                    "RUN.BAT": WITH_PATH + b"CALL CONVERT.BAT\r\n", **old},
-                   command="CALL RUN.BAT", status=TRANSLATED if has_for else FILE_FAILURE,
-                   after={**old, **done, "PC/ALTTOPC.$$$": None})
+    yield TailCase("the manual's CONVERT.BAT", "alttopc", [],
+                   {"CONVERT.BAT": CONVERT_DOS2 if before_3_3 else CONVERT,
+                    "RUN.BAT": WITH_PATH + f"{call} CONVERT.BAT\r\n".encode(), **old,
+                    "PC/D.TXT": DIRECTORY},
+                   command=f"{call} RUN.BAT", **{"status": None, **shell},
+                   after={**old, **done})
 
 
 def cpu_case(is_8086=EMULATOR == "dosbox-x"):
@@ -236,7 +258,11 @@ class EveryCase:
             raise AssertionError(f"not built: {', '.join(missing)}")
         cls.scratch = tempfile.TemporaryDirectory()
         cls.cases = cls.all_cases()
-        cls.dos = cls.run_all(cls.cases, PROGRAMS + cls.fixtures, cls.scratch.name)
+        beside = []
+        for name, text in BESIDE_THE_PROGRAMS.items():
+            beside.append(Path(cls.scratch.name, name))
+            beside[-1].write_bytes(text)
+        cls.dos = cls.run_all(cls.cases, PROGRAMS + cls.fixtures + beside, cls.scratch.name)
 
     @classmethod
     def tearDownClass(cls):
@@ -246,6 +272,12 @@ class EveryCase:
         for case in self.cases:
             with self.subTest(case.name):
                 status, output = self.dos.result(case)
+                # A batch file's status and output are the shell's, not the
+                # programs', where the case says so.
+                if case.status is None:
+                    status = None
+                if case.output is None:
+                    output = None
                 self.assertEqual((status, output), (case.status, case.output))
                 check_after(self, case, None, find=self.dos.find(case))
 
@@ -293,6 +325,55 @@ class Limits(unittest.TestCase):
             kept = subprocess.run(["mtype", "-i", str(image), "::SOURCE.BIN"], check=True,
                                   capture_output=True, timeout=60).stdout
             self.assertEqual(kept, data)
+
+    def test_the_manuals_batch_deletes_a_destination_cut_short(self):
+        data = sample(40000)
+        case = TailCase("TOPC.BAT onto a full floppy", "alttopc", [],
+                        {"RUN.BAT": WITH_PATH + b"CALL TOPC A:\\SOURCE.BIN A:\\DEST.BIN\r\n"},
+                        command="CALL RUN.BAT")
+        with tempfile.TemporaryDirectory() as scratch:
+            source, image = Path(scratch, "source.bin"), Path(scratch, "full.ima")
+            source.write_bytes(data)
+            nearly_full_floppy(image, source)
+            batch = Path(scratch, "TOPC.BAT")
+            batch.write_bytes(TOPC)
+            dos = DosRun([case], PROGRAMS + [batch], scratch, EMULATOR, DOS_VERSION, floppy=image)
+            dos.result(case)  # the batch ran; its status is the shell's
+            listing = subprocess.run(["mdir", "-i", str(image), "::"], check=True,
+                                     capture_output=True, text=True, timeout=60).stdout
+            self.assertNotIn("DEST", listing)
+            kept = subprocess.run(["mtype", "-i", str(image), "::SOURCE.BIN"], check=True,
+                                  capture_output=True, timeout=60).stdout
+            self.assertEqual(kept, data)
+
+    def test_the_manuals_dosbox_lines_as_typed(self):
+        # The manual's MOUNT, C: and PATH lines in DOSBox's autoexec, the
+        # programs and TOPC.BAT in the folder of the PATH, then its one file.
+        mount = manual_batch("MOUNT C ~/dos", "C:", "PATH C:\\ALTTOPC;Z:\\").decode()
+        one_file = manual_batch("MD PC", "TOPC OLD\\LETTER.TXT PC\\LETTER.TXT").decode()
+        with tempfile.TemporaryDirectory() as home:
+            dos = Path(home, "dos")
+            (dos / "ALTTOPC").mkdir(parents=True)
+            (dos / "OLD").mkdir()
+            for program in PROGRAMS:
+                shutil.copy(program, dos / "ALTTOPC")
+            (dos / "ALTTOPC" / "TOPC.BAT").write_bytes(TOPC)
+            (dos / "OLD" / "LETTER.TXT").write_bytes(DATA)
+            config = Path(home, "dosbox.conf")
+            # The autoexec is itself a batch file: there a batch file runs
+            # through CALL, where at the prompt its name is typed alone.
+            make, translate_one = one_file.splitlines()
+            config.write_text("[sdl]\noutput=surface\n[mixer]\nnosound=true\n[autoexec]\n" +
+                              mount.replace("\r\n", "\n") + f"{make}\nCALL {translate_one}\nEXIT\n")
+            environment = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy",
+                               SDL_AUDIODRIVER="dummy")
+            subprocess.run(["dosbox", "-conf", str(config), "-noconsole"], env=environment,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180,
+                           check=True)
+            found = {path.name.upper(): path for path in dos.iterdir()}
+            self.assertIn("PC", found, "MD PC made no folder")
+            made = {path.name.upper(): path for path in found["PC"].iterdir()}
+            self.assertEqual(made["LETTER.TXT"].read_bytes(), TRANSLATED_DATA)
 
     def test_a_disk_with_no_free_cluster_is_not_written(self):
         # MS-DOS 2.00 damages such a disk's allocation table when a new file

@@ -3,8 +3,8 @@ image in QEMU or, with DOS_MACHINE=dosbox-x, in DOSBox-X on an 8086: MS-DOS
 2.00 on the DOSBIOS IO.SYS with its hook of function 47h, which hands back
 the caller's carry, and without it; and MS-DOS 4.00 (tests/dos/systems).
 DOS_SYSTEM names the one to boot. The cases are the emulators' (test_dos.py),
-but for the manual's batch files, which need a COMMAND.COM with CALL and are
-COMMAND.COM's work, not the programs'.
+the manual's batch files among them, in their form for DOS before 3.3 on
+MS-DOS 2.00.
 """
 
 import os
@@ -17,7 +17,8 @@ from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, WRITE_ERROR, samp
                    shared_cases, translate)
 from dos_runner import RealDosRun
 from test_dos import (FIXTURE_DIR, PROGRAMS, EveryCase, TailCase, cpu_case, device_cases,
-                      hooked_cases, memory_cases, nearly_full_floppy, same_file_cases, tail_cases)
+                      hooked_cases, manual_cases, memory_cases, nearly_full_floppy, same_file_cases,
+                      tail_cases)
 
 SYSTEM = os.environ.get("DOS_SYSTEM", "msdos2")
 MACHINE = os.environ.get("DOS_MACHINE", "qemu")
@@ -39,6 +40,7 @@ class RealKernel(EveryCase, unittest.TestCase):
         cases = [*shared_cases(host=False), *tail_cases(opens_80_characters=True),
                  *same_file_cases(), *hooked_cases(), *device_cases(nul_ends=True),
                  *memory_cases(stack_below_top=STACK_BELOW_TOP),
+                 *manual_cases(has_for=True, before_3_3=SYSTEM.startswith("msdos2")),
                  cpu_case(is_8086=MACHINE == "dosbox-x")]
         if SYSTEM == "msdos4":
             # MS-DOS 4.00 cannot make the full name of a path that goes up
