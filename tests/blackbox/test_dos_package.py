@@ -48,7 +48,8 @@ class DosPackage(unittest.TestCase):
         for field in ["Title", "Version", "Entered-date", "Description", "Keywords", "Author",
                       "Copying-policy"]:
             self.assertIn(field, fields)
-        self.assertNotIn(b"@", files["DOC/ALTTOPC/ALTTOPC.TXT"], "every @name@ is filled in")
+        self.assertNotRegex(files["DOC/ALTTOPC/ALTTOPC.TXT"], rb"@[A-Za-z_]+@",
+                            "every @name@ is filled in")
 
     def test_samples_translate_from_the_floppy(self):
         cases = [Case("menu from A:", "alttopc", []), Case("invoice from A:", "pctoalt", [])]
