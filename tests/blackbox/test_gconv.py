@@ -3,6 +3,8 @@ glibc's iconv: the iconv program beside the charmap and beside glibc's own
 CP437 module, and vim, git and xmllint, which know the set through iconv(3)."""
 
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -103,6 +105,53 @@ class Programs(unittest.TestCase):
         self.assertEqual((self.folder / "new.txt").read_text(), "À bientôt, Øystein — § 4\n")
         self.assertEqual((self.folder / "again.alt").read_bytes(),
                          (self.folder / "old.alt").read_bytes())
+
+    def test_vim_as_the_readme_types_it(self):
+        # Each of the README's vim lines, run as it shows them, headless (-es:
+        # the commands that follow them stand for what a user does next), on a
+        # file in the set; a character the set lacks added, then saved.
+        readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+        text = " ".join(readme.split())
+        shown = {"open": re.findall(r"`(vim -c '[^`]*' letter\.alt)`", text),
+                 "write": re.findall(r"`(:w \+\+enc=alternate//TRANSLIT)`", text),
+                 "vimrc": [line.strip() for block in re.findall(
+                     r"<!-- vim: vimrc -->\n\n?((?: {6}.*\n)+)", readme) for line in block.splitlines()]}
+        self.assertTrue(all(len(lines) == (2 if name == "vimrc" else 1)
+                            for name, lines in shown.items()), shown)
+        old = b"d\xc5j\xc1 caf\xc5\n"
+        headless = ["vim", "-N", "-i", "NONE", "-n", "-es"]
+
+        def vim(*arguments, vimrc="NONE"):
+            return subprocess.run([*headless, "-u", vimrc, *arguments], cwd=self.folder,
+                                  capture_output=True, env=environment(), timeout=120)
+
+        opened = shlex.split(shown["open"][0])
+        self.assertEqual(opened[0], "vim")
+        (self.folder / "letter.alt").write_bytes(old)
+        seen = vim(*opened[1:], "-c", "w ++enc=utf-8 seen.txt", "-c", "q")
+        self.assertEqual(seen.returncode, 0, seen.stderr)
+        self.assertEqual((self.folder / "seen.txt").read_text(), "déjê café\n")
+        # A plain :w of a character that the set lacks fails and keeps the file.
+        refused = vim(*opened[1:], "-c", "normal! A €", "-c", "w", "-c", "q!")
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertEqual((self.folder / "letter.alt").read_bytes(), old)
+        written = vim(*opened[1:], "-c", "normal! A € déjà", "-c", shown["write"][0][1:],
+                      "-c", "q")
+        self.assertEqual(written.returncode, 0, written.stderr)
+        self.assertEqual((self.folder / "letter.alt").read_bytes(),
+                         old[:-1] + b" EUR d\xc5j\xc8\n")
+        # Through ~/.vimrc, with a plain vim letter.alt and a plain :wq.
+        (self.folder / "letter.alt").write_bytes(old)
+        (self.folder / "today.utf8.txt").write_text("déjà\n")
+        vimrc = self.folder / ".vimrc"
+        vimrc.write_text("\n".join(shown["vimrc"]) + "\n")
+        edited = vim("letter.alt", "-c", "normal! A déjà", "-c", "wq", vimrc=str(vimrc))
+        self.assertEqual(edited.returncode, 0, edited.stderr)
+        self.assertEqual((self.folder / "letter.alt").read_bytes(), old[:-1] + b" d\xc5j\xc8\n")
+        # Other files are read as they were.
+        other = vim("today.utf8.txt", "-c", "normal! A é", "-c", "wq", vimrc=str(vimrc))
+        self.assertEqual(other.returncode, 0, other.stderr)
+        self.assertEqual((self.folder / "today.utf8.txt").read_text(), "déjà é\n")
 
     def test_xmllint_reads_a_document_in_the_set(self):
         (self.folder / "old.xml").write_bytes(
