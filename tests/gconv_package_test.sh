@@ -33,20 +33,7 @@ if [ "$(id -u)" != 0 ]; then
     echo "FAIL: installing the package needs root (apt in a throwaway root)"; exit 1
 fi
 
-# The Debian root, made once per build folder. A run cut short leaves only its
-# .new folder, which the next run makes again.
-root=$build/debian-12-root
-if [ ! -f "$root/.made" ]; then
-    command -v debootstrap >/dev/null ||
-        { echo "FAIL: debootstrap is needed (scripts/install-deps)"; exit 1; }
-    rm -rf "$root.new"
-    debootstrap --variant=minbase bookworm "$root.new" http://deb.debian.org/debian \
-        >"$work/debootstrap.log" 2>&1 ||
-        { tail -20 "$work/debootstrap.log"; echo "FAIL: debootstrap made no Debian 12 root"; exit 1; }
-    touch "$root.new/.made"
-    rm -rf "$root"
-    mv "$root.new" "$root"
-fi
+root=$(sh "$(dirname "$0")/debian_root.sh" "$build")
 
 # A package that puts a file into the folder of modules: dpkg then runs the
 # module package's trigger.

@@ -1,0 +1,53 @@
+#!/bin/sh
+# The README's first command, as it types it, on a fresh Debian 12 root (see
+# debian_root.sh) holding the source as committed: it must install what it
+# needs, build the programs, their DOS versions, the charmap and the web page,
+# and translate the sample; and a Debian package made from that build must
+# name its Depends. Needs root, and the network for apt.
+#   tests/first_command_test.sh BUILD_DIR SOURCE_DIR
+set -eu
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+[ "$(id -u)" = 0 ] || { echo "FAIL: the fresh root needs root (chroot)"; exit 1; }
+work=$(mktemp -d)
+trap 'umount -R "$work/merged" 2>/dev/null || true; rm -rf "$work"' EXIT
+root=$(sh "$source/tests/debian_root.sh" "$build")
+
+command=$(sed -n 's/^    \(scripts\/install-deps build .*\)$/\1/p' "$source/README.md")
+[ -n "$command" ] || { echo "FAIL: the README shows no first command"; exit 1; }
+
+# The source as committed, without the builds and what the tests install.
+mkdir -p "$work/source"
+(cd "$source" && git ls-files -z | xargs -0 tar -cf - ) | tar -xf - -C "$work/source"
+
+cat > "$work/inside.sh" <<'INSIDE'
+set -eu
+cd /tmp/source
+sh -c "$1" > /tmp/first.log 2>&1 || { tail -40 /tmp/first.log; echo "FAIL: the first command failed"; exit 1; }
+grep -q "MENU" /tmp/first.log || { tail -20 /tmp/first.log; echo "FAIL: the sample was not shown"; exit 1; }
+for made in build/alttopc build/pctoalt build/dos/ALTTOPC.COM build/alternate.charmap \
+        build/web/alttopc.html; do
+    [ -s "$made" ] || { echo "FAIL: the first command did not build $made"; exit 1; }
+done
+(cd build && cpack -G DEB -B /tmp/packages >/tmp/cpack.log 2>&1) || { cat /tmp/cpack.log; exit 1; }
+depends=$(dpkg-deb -f /tmp/packages/alttopc_*.deb Depends)
+case "$depends" in *libc6*) ;; *) echo "FAIL: the package names no Depends: '$depends'"; exit 1 ;; esac
+echo "the first command built everything it promises; the package depends on: $depends"
+INSIDE
+
+mkdir "$work/merged" "$work/upper"
+unshare -m sh -c "
+    set -e
+    mount --make-rprivate /
+    mount -t tmpfs tmpfs '$work/upper'
+    mkdir '$work/upper/u' '$work/upper/w'
+    mount -t overlay overlay -o 'lowerdir=$root,upperdir=$work/upper/u,workdir=$work/upper/w' '$work/merged'
+    mount --rbind /dev '$work/merged/dev'
+    mount -t proc proc '$work/merged/proc'
+    mount -t tmpfs -o size=8g tmpfs '$work/merged/tmp'
+    cp /etc/resolv.conf '$work/merged/etc/resolv.conf'
+    cp -a '$work/source' '$work/merged/tmp/source'
+    cp '$work/inside.sh' '$work/merged/tmp/'
+    chroot '$work/merged' env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+        sh /tmp/inside.sh \"\$0\"
+" "$command"
