@@ -24,12 +24,12 @@ cat > "$work/inside.sh" <<'INSIDE'
 set -eu
 cd /tmp/source
 sh -c "$1" > /tmp/first.log 2>&1 || { tail -40 /tmp/first.log; echo "FAIL: the first command failed"; exit 1; }
-grep -q "MENU" /tmp/first.log || { tail -20 /tmp/first.log; echo "FAIL: the sample was not shown"; exit 1; }
+grep -q "carte d.hiver" /tmp/first.log || { tail -20 /tmp/first.log; echo "FAIL: the sample was not shown"; exit 1; }
 for made in build/alttopc build/pctoalt build/dos/ALTTOPC.COM build/alternate.charmap \
         build/web/alttopc.html; do
     [ -s "$made" ] || { echo "FAIL: the first command did not build $made"; exit 1; }
 done
-(cd build && cpack -G DEB -B /tmp/packages >/tmp/cpack.log 2>&1) || { cat /tmp/cpack.log; exit 1; }
+(cd build && cpack -G DEB -B /tmp/packages >/tmp/cpack.log 2>&1) || { grep -v "^CPack: -" /tmp/cpack.log | head -40; exit 1; }
 depends=$(dpkg-deb -f /tmp/packages/alttopc_*.deb Depends)
 case "$depends" in *libc6*) ;; *) echo "FAIL: the package names no Depends: '$depends'"; exit 1 ;; esac
 echo "the first command built everything it promises; the package depends on: $depends"
