@@ -20,11 +20,12 @@ add_custom_command(OUTPUT ${windows_zip}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:alttopc> $<TARGET_FILE:pctoalt> ${windows_folder}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/README-windows.txt
           -DTARGET=${windows_folder}/README.txt -DCONFIGURE=ON
-          -DPROJECT_VERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+          -DPROJECT_VERSION=${PROJECT_VERSION} -DWINDOWS_FOLDER=${windows_name}
+          -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/LICENSE
           -DTARGET=${windows_folder}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/tables.txt
-          -DTARGET=${windows_folder}/TABLES.TXT -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+          -DTARGET=${windows_folder}/TABLES.TXT -DBOM=ON -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -E copy ${alternate_charmap} ${windows_web_page} ${windows_folder}
   COMMAND ${CMAKE_COMMAND} -E copy ${windows_samples} ${windows_folder}/examples
   COMMAND ${CMAKE_COMMAND} -E chdir ${windows_stage}

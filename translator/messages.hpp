@@ -12,6 +12,12 @@ inline constexpr char same_file[] = "Source and destination are the same file\r\
 inline constexpr char incorrect_dos_version[] = "Incorrect DOS version\r\n";
 inline constexpr char not_enough_memory[] = "Not enough memory\r\n";
 
+// On Windows, after the usage message, when the program has a console of its
+// own (double-clicked, or a file dropped on it), which closes as it ends.
+inline constexpr char run_from_a_command_prompt[] =
+    "\r\nRun it from a command prompt (cmd), in the folder of your files, with\r\n"
+    "the two names as above. Press a key to close this window.\r\n";
+
 struct UsageMessage {
     char text[64];
 };

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include "platform/windows/file_identity.hpp"
+#include "translator/messages.hpp"
 #include "translator/services.hpp"
+#include "translator/translator.hpp"
 
 namespace {
 
@@ -285,7 +287,43 @@ bool platform::close_file(FileHandle handle)
     return CloseHandle(to_handle(handle)) != 0;
 }
 
+namespace {
+
+// A console that no other program shares (cmd shares its own), read and
+// written by the program itself: Explorer started it, and the window closes
+// when it ends.
+bool console_is_its_own()
+{
+    DWORD processes[2];
+    DWORD mode;
+    return GetConsoleProcessList(processes, 2) == 1 &&
+           GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+           GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
+
+void wait_for_a_key()
+{
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD count;
+        if (!ReadConsoleInputW(input, &record, 1, &count) || count == 0)
+            return;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            return;
+    }
+}
+
+} // namespace
+
+// Double-clicked, the program would show its usage message in a window that
+// closes at once: it says how to run it, and waits for a key.
 void platform::end_program(int status)
 {
+    if (status == exit_usage && console_is_its_own()) {
+        print_message(messages::run_from_a_command_prompt, RunFiles{});
+        wait_for_a_key();
+    }
     ExitProcess(static_cast<UINT>(status));
 }

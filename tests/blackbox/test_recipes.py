@@ -209,8 +209,10 @@ class WindowsReadmeIconv(Recipes):
 
     def test_utf_8_both_ways_with_the_charmap_of_the_programs_folder(self):
         readme = (ROOT / "docs" / "README-windows.txt").read_text()
-        lines = ["iconv -f /mnt/c/alttopc/alternate.charmap -t UTF-8 old.alt > old.utf8.txt",
-                 "iconv -cf UTF-8 -t /mnt/c/alttopc/alternate.charmap new.utf8.txt > new.alt"]
+        # The folder as the zip's README.txt names it, filled in by the build.
+        lines = ["d=/mnt/c/@WINDOWS_FOLDER@",
+                 "iconv -f $d/alternate.charmap -t UTF-8 old.alt > old.utf8.txt",
+                 "iconv -cf UTF-8 -t $d/alternate.charmap new.utf8.txt > new.alt"]
         for line in lines:
             self.assertIn("    " + line + "\n", readme)
         programs = self.folder / "alttopc"
@@ -220,7 +222,7 @@ class WindowsReadmeIconv(Recipes):
         files.mkdir()
         (files / "old.alt").write_bytes(alternate(ALTERNATE_TEXT))
         (files / "new.utf8.txt").write_text("Ça coûte 5 £ – 6 €\n")
-        script = "cd files\n" + "\n".join(lines).replace("/mnt/c/alttopc/", f"{programs}/")
+        script = "cd files\n" + "\n".join(lines).replace("/mnt/c/@WINDOWS_FOLDER@", f"{programs}")
         result = self.run_shell(script)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual((files / "old.utf8.txt").read_text(), ALTERNATE_TEXT)

@@ -409,7 +409,10 @@ class Distribution(WindowsTest):
             self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), name)
             self.assertGreater(text.count(b"\r\n"), 10, name)
             self.assertLessEqual(max(len(line) for line in text.decode().split("\r\n")), 79, name)
+        # Notepad on older Windows reads UTF-8 as such only after its mark.
+        self.assertTrue(files[folder + "TABLES.TXT"].startswith(b"\xef\xbb\xbf"))
         readme = files[folder + "README.txt"].decode("ascii")
+        self.assertIn("cd /d C:\\" + folder[:-1] + "\r\n", readme)
         for foreign in ["cmake", "apt-get", "/dev/std", "scripts/", "sudo", "```", "@"]:
             self.assertNotIn(foreign, readme, "the Windows readme is for Windows users")
         self.assertIn("version 1.0.0", readme)
@@ -501,9 +504,11 @@ class Recipes(WindowsTest):
         files.mkdir()
         (files / "letter.alt").write_bytes(b"x")
         folder = windows_path(programs)
-        cd, path = readme_lines("cd /d C:\\alttopc", "set PATH=%PATH%;C:\\alttopc")
+        # The zip's own folder, which the build fills in.
+        named = b"C:\\@WINDOWS_FOLDER@"
+        cd, path = readme_lines("cd /d C:\\@WINDOWS_FOLDER@", "set PATH=%PATH%;C:\\@WINDOWS_FOLDER@")
         cases = [([b"alttopc letter.alt letter.pc"], b"9009\r\n"),
-                 ([path.replace(b"C:\\alttopc", folder.encode()), b"alttopc letter.alt letter.pc"],
+                 ([path.replace(named, folder.encode()), b"alttopc letter.alt letter.pc"],
                   b"0\r\n")]
         for lines, status in cases:
             with self.subTest(lines[0]):
@@ -515,7 +520,7 @@ class Recipes(WindowsTest):
         self.assertEqual((files / "letter.pc").read_bytes(), translate("alttopc", b"x"))
         letter = windows_path(files / "letter.alt").encode()
         (files / "RECIPE.BAT").write_bytes(
-            b"@echo off\r\n" + cd.replace(b"C:\\alttopc", folder.encode()) + b"\r\nalttopc " + letter +
+            b"@echo off\r\n" + cd.replace(named, folder.encode()) + b"\r\nalttopc " + letter +
             b" " + letter[:-4] + b".from-there.pc\r\n")
         subprocess.run(["wine", "cmd", "/c", "RECIPE.BAT"], cwd=files, capture_output=True,
                        env=ENVIRONMENT, timeout=120)

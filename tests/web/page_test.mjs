@@ -138,10 +138,10 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
   it("makes UTF-8 as iconv makes it with the charmap", async () => {
     const codes = Buffer.from([...Array(256).keys()]);
     assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "utf-8"),
-      { "codes.txt": iconv(charmap, "UTF-8", codes) });
+      { "codes.utf8.txt": iconv(charmap, "UTF-8", codes) });
     // From the PC set: code page 437, with 14h and 15h as the PC shows them.
     const expected = iconv("CP437", "UTF-8", codes).toString("latin1").replace("\x14", "\xc2\xb6").replace("\x15", "\xc2\xa7");
-    assert.deepEqual(await convert({ "codes.pc": codes }, "pc", "utf-8"), { "codes.txt": Buffer.from(expected, "latin1") });
+    assert.deepEqual(await convert({ "codes.pc": codes }, "pc", "utf-8"), { "codes.utf8.txt": Buffer.from(expected, "latin1") });
   });
 
   it("converts several files at once, an empty one among them", async () => {
@@ -176,7 +176,8 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // one of another extension, and one whose name only begins with a dot:
     // unpacked in one folder, no result of the zip may overwrite another.
     // A name of two dots loses its last extension only. Each file has a date
-    // of its own, which its entry in the zip keeps, in local time.
+    // of its own, which its entry in the zip keeps, in local time. The
+    // results come in the order of the files' names, not as chosen.
     const sources = [["a/menu.alt", 100], ["b/menu.alt", 200], ["MENU.ALT", 300], ["menu.txt", 400], [".profile", 500],
       ["a.b.alt", 600]];
     const dates = sources.map((_, seed) => [2001 + seed, 2 + seed, 3 + seed, 4 + seed, 5 + seed, 6 + 2 * seed]);
@@ -191,7 +192,10 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     });
     await choose("alternate", "pc", paths);
     await waitFor(`document.querySelectorAll('a[download]').length === ${paths.length}`);
-    const names = ["menu.pc", "menu (2).pc", "MENU (3).pc", "menu (4).pc", ".profile.pc", "a.b.pc"];
+    // In the order of their names: .profile, MENU.ALT, a.b.alt, menu.alt
+    // (from a/), menu.alt (from b/), menu.txt.
+    const order = [4, 2, 5, 0, 1, 3];
+    const names = [".profile.pc", "MENU.pc", "a.b.pc", "menu (2).pc", "menu (3).pc", "menu (4).pc"];
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), names);
     await page().click("#all button");
     await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
@@ -202,9 +206,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode(), i.date_time] for i in z.infolist()]))
 `], { input: zip }));
     assert.deepEqual(listing.map(([name]) => name), names);
-    assert.deepEqual(listing.map(([, , date]) => date), dates);
-    listing.forEach(([name, data], seed) =>
-      assert.deepEqual(Buffer.from(data, "base64"), translate("alttopc", sample(sources[seed][1], seed)), name));
+    assert.deepEqual(listing.map(([, , date]) => date), order.map((seed) => dates[seed]));
+    listing.forEach(([name, data], at) =>
+      assert.deepEqual(Buffer.from(data, "base64"), translate("alttopc", sample(sources[order[at]][1], order[at])), name));
   });
 
   it("names results and zip entries as every system can unpack them", async () => {
@@ -215,7 +219,8 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const sources = { "a?b*c:d.pc": sample(100), "caf\u00e9 notes.pc": sample(200, 1), "\u202egnp.pc": sample(50, 2),
       "\u05e9\u05dc\u05d5\u05dd.pc": sample(60, 4), [long]: sample(10, 3) };
     const saved = await convert(sources, "pc", "utf-8");
-    const names = ["a_b_c_d.txt", "caf\u00e9 notes.txt", "_gnp.txt", "\u05e9\u05dc\u05d5\u05dd.txt", "x".repeat(236) + ".txt"];
+    const names = ["a_b_c_d.utf8.txt", "caf\u00e9 notes.utf8.txt", "x".repeat(231) + ".utf8.txt",
+      "\u05e9\u05dc\u05d5\u05dd.utf8.txt", "_gnp.utf8.txt"];
     assert.deepEqual(Object.keys(saved), names);
     // Names in the page are isolated from the words around them.
     assert.deepEqual(await page().$$eval("h2", (headings) => headings.map((h) => h.firstChild.nodeName)), Array(5).fill("BDI"));
@@ -231,15 +236,25 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     }
   });
 
-  it("offers as the target only a set other than the files' own", async () => {
+  it("offers as the target only a set other than the files' own, UTF-8 text first", async () => {
     const offered = () => page().$$eval('input[name="to"]', (targets) =>
       targets.map((t) => `${t.value}${t.disabled ? " (not offered)" : ""}${t.checked ? " (chosen)" : ""}`));
-    assert.deepEqual(await offered(), ["pc (chosen)", "alternate (not offered)", "utf-8"]);
+    assert.deepEqual(await offered(), ["pc", "alternate (not offered)", "utf-8 (chosen)"]);
     await page().click('input[name="from"][value="pc"]');
-    assert.deepEqual(await offered(), ["pc (not offered)", "alternate (chosen)", "utf-8"]);
-    await page().click('input[name="to"][value="utf-8"]');
+    assert.deepEqual(await offered(), ["pc (not offered)", "alternate", "utf-8 (chosen)"]);
     await page().click('input[name="from"][value="utf-8"]');
     assert.deepEqual(await offered(), ["pc (chosen)", "alternate", "utf-8 (not offered)"]);
+    await page().click('input[name="to"][value="alternate"]');
+    await page().click('input[name="from"][value="pc"]');
+    assert.deepEqual(await offered(), ["pc (not offered)", "alternate (chosen)", "utf-8"]);
+    await page().click('input[name="from"][value="alternate"]');
+    assert.deepEqual(await offered(), ["pc", "alternate (not offered)", "utf-8 (chosen)"]);
+    // The pickers say the page's own words, and the browser's own input, with
+    // its "No file chosen", is not seen.
+    assert.deepEqual(await page().$$eval(".picker label", (labels) => labels.map((l) => l.textContent)),
+      ["Choose files…", "Choose a folder…"]);
+    assert.deepEqual(await page().$$eval(".picker input", (inputs) => inputs.map((i) => getComputedStyle(i).opacity)),
+      ["0", "0"]);
     // The sets come before the files in the page's order.
     assert.ok(await page().evaluate(() => document.querySelector('input[name="to"]')
       .compareDocumentPosition(document.getElementById("files")) & Node.DOCUMENT_POSITION_FOLLOWING));
@@ -263,23 +278,23 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await page().click('input[name="to"][value="utf-8"]');
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     assert.deepEqual(await textOf("#status"), ["Done; 1 not converted."]);
-    assert.deepEqual(await textOf(".lost"), [browserName === "firefox"
-      ? "whole.alt changed while it was read (1000 bytes of 5000); nothing to save." : "whole.alt could not be read.",
-    "Nothing lost."]);
-    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["kept.txt"]);
+    assert.deepEqual(await textOf(".lost"), ["Nothing lost.", browserName === "firefox"
+      ? "whole.alt changed while it was read (1000 bytes of 5000); nothing to save." : "whole.alt could not be read."]);
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["kept.utf8.txt"]);
     // The browser may report the refused read on its console.
     allowErrors = true;
   });
 
   it("stops when Cancel is pressed, keeping what was finished", async () => {
-    writeFileSync(join(folder, "small.alt"), sample(1000));
-    writeFileSync(join(folder, "large.alt"), Buffer.alloc(256 << 20, 0xc5));
-    await choose("alternate", "pc", [join(folder, "small.alt"), join(folder, "large.alt")]);
+    // Converted in the order of their names: the small one first.
+    writeFileSync(join(folder, "1 small.alt"), sample(1000));
+    writeFileSync(join(folder, "2 large.alt"), Buffer.alloc(256 << 20, 0xc5));
+    await choose("alternate", "pc", [join(folder, "2 large.alt"), join(folder, "1 small.alt")]);
     await waitFor("document.querySelectorAll('progress')[1]?.value > 0");
     await page().click("#cancel");
     await waitFor("document.getElementById('status').textContent.startsWith('Cancelled')");
     assert.equal(await page().$eval("#status", (p) => p.textContent), "Cancelled; 1 of 2 converted.");
-    assert.deepEqual(await savedBy("a[download]"), { "small.pc": translate("alttopc", sample(1000)) });
+    assert.deepEqual(await savedBy("a[download]"), { "1 small.pc": translate("alttopc", sample(1000)) });
     assert.equal(await page().$eval("#cancel", (button) => button.hidden), true);
   });
 
@@ -357,6 +372,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await whileServed(async () => {
       const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(70000, 1) };
       writeTree(tree);
+      await page().click('input[name="to"][value="pc"]');
       await page().evaluate(async () => {
         const own = await navigator.storage.getDirectory();
         // A file of a result's name already there: replaced only once whole.
@@ -400,7 +416,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await page().keyboard.press("ArrowDown");
     // From the alternate set, the alternate set is not offered: the arrow
     // goes on to UTF-8 text.
-    await waitFor("document.querySelector('a[download]')?.download === 'a.txt'" +
+    await waitFor("document.querySelector('a[download]')?.download === 'a.utf8.txt'" +
       " && document.getElementById('status').textContent.startsWith('Done')");
     await page().focus("#all button");
     await page().keyboard.press("Enter");
@@ -533,7 +549,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await choose("alternate", "utf-8", [join(folder, "large.alt")]);
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     const longest = await page().evaluate(() => { clearInterval(window.ticks); return window.longestWait; });
-    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["large.txt"]);
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["large.utf8.txt"]);
     assert.ok(longest <= 200, `the page answered nothing for ${longest.toFixed(0)} ms`);
   });
 
@@ -569,7 +585,8 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   it("brings UTF-8 text into either set as the table says", async () => {
     // Today's text, as the module for iconv makes it too.
     const today = Buffer.from("Le cœur “sage” – 5 € … l’été À\n");
-    assert.deepEqual(await convert({ "today.txt": today }, "utf-8", "alternate"),
+    // The README's .utf8.txt is taken off the name, not only its .txt.
+    assert.deepEqual(await convert({ "today.utf8.txt": today }, "utf-8", "alternate"),
       { "today.alt": Buffer.from("Le coeur \"sage\" - 5 EUR ... l'\xc5t\xc5 \xa1\n", "latin1") });
     // (A name of its own for each file chosen: Chromium takes a file chosen
     // again under its old name as the one it had, which has changed.)
@@ -634,7 +651,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await page().click('input[name="to"][value="utf-8"]');
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     assert.ok((await textOf(".lost")).includes("gone.alt could not be read."));
-    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["kept.txt"]);
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["kept.utf8.txt"]);
     // The browser may report the failed read of the file itself on its console.
     allowErrors = true;
   });
@@ -642,6 +659,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   it("takes a whole folder, chosen or dropped, and gives back the same tree", async () => {
     const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(200, 1), "old/menus/b.alt": sample(300, 2) };
     writeTree(tree);
+    await page().click('input[name="to"][value="pc"]');
     const expected = Object.fromEntries(Object.entries(tree).map(([name, data]) => [name.replace(/\.alt$/, ".pc"), translate("alttopc", data)]));
     const zipped = async () => {
       await page().click("#all button");
@@ -699,6 +717,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // The driver cannot drag from the desktop: the file is chosen on an
     // input of the test's own, then dropped on the page from there.
     writeFileSync(join(folder, "dropped.alt"), sample(3000));
+    await page().click('input[name="to"][value="pc"]');
     await page().evaluate(() => {
       const other = document.createElement("input");
       other.type = "file";
