@@ -16,6 +16,7 @@ install(TARGETS alttopc pctoalt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # the build tree.
 include(cmake/man_page.cmake)
 set(DOS_BUILT ${dos_programs_built})
+set(WEB_BUILT ${web_page_built})
 set(installed_pages_dir ${CMAKE_CURRENT_BINARY_DIR}/man/installed)
 set(configured_prefix ${CMAKE_INSTALL_PREFIX})
 set(page_source ${CMAKE_CURRENT_SOURCE_DIR}/man/alttopc-pctoalt.1.in)
@@ -34,7 +35,7 @@ foreach(variant configured usr relative)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${installed_pages_dir}/${variant}
       COMMAND ${CMAKE_COMMAND} -DSOURCE=${page_source} -DTARGET=${target} -DPAGE=${page}
               -DPROJECT_VERSION=${PROJECT_VERSION} -DALTTOPC_DATE=${ALTTOPC_DATE}
-              -DDOS_BUILT=${DOS_BUILT}
+              -DDOS_BUILT=${DOS_BUILT} -DWEB_BUILT=${WEB_BUILT}
               -DALTTOPC_DOS_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc/dos
               -DALTTOPC_DATA_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc
               -DALTTOPC_DOC_DIR=${prefix}${CMAKE_INSTALL_DOCDIR} -DGZIP=${GZIP}

@@ -1,9 +1,9 @@
 # Makes one program's manual page from the one source of both: fills in the
 # version, its date and the folders, leaves out the lines of the other
-# program (the marker OMIT stands for) and, where the DOS programs are not
-# built, the DOS section.
+# program (the marker OMIT stands for) and, where the DOS programs or the web
+# page are not built, their lines (@DOS@, @WEB@).
 #   included: fill_manual_page(SOURCE TARGET PAGE) with PROJECT_VERSION,
-#             ALTTOPC_DATE, DOS_BUILT, ALTTOPC_DOS_DIR, ALTTOPC_DATA_DIR and
+#             ALTTOPC_DATE, DOS_BUILT, WEB_BUILT, ALTTOPC_DOS_DIR, ALTTOPC_DATA_DIR and
 #             ALTTOPC_DOC_DIR set
 #   as a script, to gzip it as Debian wants it, with no name or time in the
 #   gzip header: cmake -DSOURCE=... -DTARGET=....gz -DPAGE=... and those
@@ -17,6 +17,10 @@ function(fill_manual_page source target page)
   set(DOS "")
   if(NOT DOS_BUILT)
     set(DOS ${OMIT})
+  endif()
+  set(WEB "")
+  if(NOT WEB_BUILT)
+    set(WEB ${OMIT})
   endif()
   file(READ ${source} text)
   string(CONFIGURE "${text}" text @ONLY)
