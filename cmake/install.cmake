@@ -81,7 +81,8 @@ add_custom_target(installed_documents ALL DEPENDS ${installed_pages} ${changelog
 # beside it.
 file(READ README.md readme)
 string(REGEX REPLACE "\n## Building from source\n.*\n## Use\n" "\n## Use\n" readme "${readme}")
-string(REGEX REPLACE "\n *<!-- recipe: [^>]* -->\n" "\n" readme "${readme}")
+string(REGEX REPLACE "\n *<!-- (recipe|vim): [^>]* -->\n" "\n" readme "${readme}")
+string(REGEX REPLACE "A release is the folder that [^;]*; it holds" "A release holds" readme "${readme}")
 string(REPLACE "Each of these runs in the test command, in this order, in one folder.\n\n" ""
   readme "${readme}")
 string(REPLACE " (see [Building from\nsource](#building-from-source))" "" readme "${readme}")
@@ -146,6 +147,15 @@ if(gconv_module_built)
   endforeach()
 endif()
 
+# The codec for Python, in the folder of Python modules that every Python 3
+# of Debian reads, in a package of its own: it needs Python, which neither
+# the programs nor iconv's module do.
+if(python_codec_built)
+  install(FILES ${python_codec} DESTINATION lib/python3/dist-packages COMPONENT python)
+  install(FILES cmake/copyright ${changelog}.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-alttopc COMPONENT python)
+endif()
+
 set(CPACK_PACKAGE_NAME alttopc)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "translate files between two 8-bit character sets")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -185,7 +195,23 @@ ligatures and letters with other accents.")
     ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/postinst
     ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/postrm ${CMAKE_CURRENT_BINARY_DIR}/gconv-package/triggers)
   set(CPACK_DEBIAN_GCONV_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+endif()
+if(gconv_module_built OR python_codec_built)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/gconv-package/control.cmake)
+endif()
+if(python_codec_built)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-alttopc)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS python3)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "alternate character set of alttopc as a Python codec
+The module alternate_codec: once imported, Python knows the alternate
+character set of alttopc by the name 'alternate', for bytes.decode,
+str.encode and open(), and the error handler 'alternate-translit' writes
+each character of today that the set lacks as iconv's //TRANSLIT does
+with the module of alttopc-gconv.")
 endif()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_layout.cmake)
 # A source package is the tree as committed, without what builds and tests

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$source/scripts/release" "$work/first" >/dev/null
 "$source/scripts/release" "$work/second" >/dev/null
-expected="ALTTOPC.IMA ALTTOPC.ZIP SHA256SUMS alttopc-1.0.0-Source.tar.gz alttopc-1.0.0-windows-i686.zip alttopc-1.0.0-windows-x86_64.zip alttopc-gconv_1.0.0_amd64.deb alttopc.html alttopc_1.0.0_amd64.deb"
+expected="ALTTOPC.IMA ALTTOPC.ZIP SHA256SUMS alternate_codec-1.0.0-py3-none-any.whl alttopc-1.0.0-Source.tar.gz alttopc-1.0.0-windows-i686.zip alttopc-1.0.0-windows-x86_64.zip alttopc-gconv_1.0.0_amd64.deb alttopc.html alttopc_1.0.0_amd64.deb python3-alttopc_1.0.0_all.deb"
 [ "$(cd "$work/first" && echo *)" = "$expected" ] ||
     { echo "the release holds: $(cd "$work/first" && echo *)"; exit 1; }
 for file in $expected; do

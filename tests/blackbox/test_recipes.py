@@ -17,6 +17,8 @@ CHARMAP = Path(os.environ.get("CHARMAP", BUILD / "alternate.charmap"))
 MAN_DIR = Path(os.environ.get("MAN_DIR", BUILD / "man"))
 # The build's module for iconv, as if the package were installed.
 GCONV_DIR = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
+# The build's codec for Python, as if its package were installed.
+PYTHON_DIR = Path(os.environ.get("PYTHON_DIR", BUILD / "python"))
 INSTALLED_CHARMAP = re.compile(r"/\S*/share/alttopc/alternate\.charmap")
 
 ALTERNATE_TEXT = "À bientôt, Øystein — § 4, Šárka, ¼ £ ¥ ±\n"
@@ -69,7 +71,8 @@ class Recipes(unittest.TestCase):
 
     def run_shell(self, script):
         script = INSTALLED_CHARMAP.sub(str(CHARMAP), script)
-        environment = dict(os.environ, PATH=f"{BUILD}:{os.environ['PATH']}", GCONV_PATH=str(GCONV_DIR))
+        environment = dict(os.environ, PATH=f"{BUILD}:{os.environ['PATH']}", GCONV_PATH=str(GCONV_DIR),
+                           PYTHONPATH=str(PYTHON_DIR))
         return subprocess.run(["bash", "-c", script], cwd=self.folder, env=environment,
                               capture_output=True, timeout=120)
 
@@ -79,7 +82,7 @@ class ReadmeRecipes(Recipes):
 
     def test_the_readme_shows_every_recipe_that_is_run(self):
         self.assertEqual(list(self.recipes),
-                         ["folder", "tree", "tree-utf8", "in-place", "utf-8", "charmap"])
+                         ["folder", "tree", "tree-utf8", "in-place", "utf-8", "charmap", "python"])
 
     def test_the_recipes_in_order_in_one_folder_ruin_nothing(self):
         # As a user follows them: every file keeps what its name says it holds.
@@ -97,6 +100,8 @@ class ReadmeRecipes(Recipes):
             with self.subTest(name):
                 result = self.run_shell(script)
                 self.assertEqual((result.returncode, result.stderr), (0, b""), name)
+                if name == "python":
+                    self.assertEqual(result.stdout, ALTERNATE_TEXT.encode() + b"\n")
         expected = {"letter.alt": letter, "menu.alt": menu, "pc/letter.pc": translate("alttopc", letter),
                     "pc/menu.pc": translate("alttopc", menu), "letter.pc": translate("alttopc", letter),
                     "letter.utf8.txt": ALTERNATE_TEXT.encode(), "notes.utf8.txt": notes.encode(),
