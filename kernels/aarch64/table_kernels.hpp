@@ -15,7 +15,8 @@ namespace {
 // the identity is looked up in the high half only, two 64-byte quarters (tbl
 // gives 0 past the first, and for every byte below 80h, whose index wraps
 // past both), and the low half's few changes are patched byte by byte. Half
-// the lookups of the kernel above.
+// the lookups of a kernel for any table (bench/aarch64/any_table_kernels.cpp),
+// which looks up all four quarters.
 template <const TranslationTable& table>
 struct HighHalfChange {
     unsigned char change[128];

@@ -206,8 +206,10 @@ bool identify_without_statx(int folder, const char* name, int flags, struct stat
     status.stx_rdev_major = major(old_status.st_rdev);
     status.stx_rdev_minor = minor(old_status.st_rdev);
     status.stx_size = static_cast<unsigned long long>(old_status.st_size);
-    status.stx_mtime = {old_status.st_mtim.tv_sec, static_cast<unsigned>(old_status.st_mtim.tv_nsec), 0};
-    status.stx_ctime = {old_status.st_ctim.tv_sec, static_cast<unsigned>(old_status.st_ctim.tv_nsec), 0};
+    status.stx_mtime.tv_sec = old_status.st_mtim.tv_sec;
+    status.stx_mtime.tv_nsec = static_cast<unsigned>(old_status.st_mtim.tv_nsec);
+    status.stx_ctime.tv_sec = old_status.st_ctim.tv_sec;
+    status.stx_ctime.tv_nsec = static_cast<unsigned>(old_status.st_ctim.tv_nsec);
     return true;
 }
 
