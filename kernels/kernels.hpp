@@ -75,6 +75,14 @@ void translate_scalar_for(unsigned char* block, unsigned count)
     translate_scalar(block, count, table);
 }
 
+// Start-up takes the first kernel that the CPU supports: the last of a list
+// runs everywhere, so that there is always one.
+template <unsigned count>
+constexpr bool ends_in_one_that_runs_everywhere(const TranslationKernel (&kernels)[count])
+{
+    return kernels[count - 1].supported == runs_everywhere;
+}
+
 template <unsigned count>
 constexpr KernelList kernel_list(const TranslationTable& table, const TranslationKernel (&kernels)[count])
 {
