@@ -4,7 +4,12 @@
 #include "bench/any_table_kernels.hpp"
 #include "kernels/x86_64/table_kernels.hpp"
 
+#define AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
 namespace {
+
+using namespace x86_64_kernels;
 
 // The table as 16 rows of 16 bytes, each in both 128-bit halves of a register,
 // since a shuffle looks up within each half.
@@ -82,7 +87,7 @@ translate_vbmi(unsigned char* block, unsigned count, const TranslationTable& tab
 } // namespace
 
 const AnyTableKernel any_table_kernels[] = {
-    {"avx-512 vbmi for any table", cpu_has_avx512_vbmi, translate_vbmi},
-    {"avx2 for any table", cpu_has_avx2, translate_avx2},
+    {"avx-512 vbmi for any table", x86_64_kernels::cpu_has_avx512_vbmi, translate_vbmi},
+    {"avx2 for any table", x86_64_kernels::cpu_has_avx2, translate_avx2},
 };
 const unsigned any_table_kernel_count = sizeof any_table_kernels / sizeof any_table_kernels[0];

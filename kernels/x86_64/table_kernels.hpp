@@ -10,7 +10,10 @@
 #include "tables/alt_to_pc.hpp"
 #include "tables/pc_to_alt.hpp"
 
-namespace {
+// In a namespace of its own, not an anonymous one: every file that includes
+// the header shares one definition of each kernel and one probe of the CPU,
+// as the lists of table_kernels, seen by any file, must.
+namespace x86_64_kernels {
 
 #define AVX2 __attribute__((target("avx2"), always_inline)) inline
 
@@ -191,7 +194,7 @@ static_assert(are(features_from({7, bit_OSXSAVE, bit_AVX512F | bit_AVX512BW, bit
                   false, true));
 } // namespace cpu_cases
 
-__attribute__((noinline)) CpuFeatures probe_cpu()
+inline __attribute__((noinline)) CpuFeatures probe_cpu()
 {
     CpuidBits bits{};
     unsigned eax, ebx, ecx, edx;
@@ -211,10 +214,10 @@ __attribute__((noinline)) CpuFeatures probe_cpu()
     return features_from(bits);
 }
 
-bool probed = false;
-CpuFeatures cpu;
+inline bool probed = false;
+inline CpuFeatures cpu;
 
-const CpuFeatures& cpu_features()
+inline const CpuFeatures& cpu_features()
 {
     if (!probed) {
         cpu = probe_cpu();
@@ -223,21 +226,24 @@ const CpuFeatures& cpu_features()
     return cpu;
 }
 
-bool cpu_has_avx2()
+inline bool cpu_has_avx2()
 {
     return cpu_features().avx2;
 }
 
-bool cpu_has_avx512_vbmi()
+inline bool cpu_has_avx512_vbmi()
 {
     return cpu_features().avx512_vbmi;
 }
 
-} // namespace
+} // namespace x86_64_kernels
 
 template <const TranslationTable& table>
 inline constexpr TranslationKernel table_kernels[] = {
-    {"avx-512 vbmi", cpu_has_avx512_vbmi, translate_shaped_vbmi<table>},
-    {"avx2", cpu_has_avx2, translate_lean_avx2<table>},
+    {"avx-512 vbmi", x86_64_kernels::cpu_has_avx512_vbmi, x86_64_kernels::translate_shaped_vbmi<table>},
+    {"avx2", x86_64_kernels::cpu_has_avx2, x86_64_kernels::translate_lean_avx2<table>},
     {"scalar", runs_everywhere, translate_scalar_for<table>},
 };
+
+#undef AVX2
+#undef VBMI
