@@ -10,17 +10,16 @@ build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 [ "$(id -u)" = 0 ] || { echo "FAIL: the fresh root needs root (chroot)"; exit 1; }
 work=$(mktemp -d)
-trap 'umount -R "$work/merged" 2>/dev/null || true; rm -rf "$work"' EXIT
-root=$(sh "$source/tests/debian_root.sh" "$build")
+trap 'rm -rf "$work"' EXIT
 
 command=$(sed -n 's/^    \(scripts\/install-deps build .*\)$/\1/p' "$source/README.md")
 [ -n "$command" ] || { echo "FAIL: the README shows no first command"; exit 1; }
 
 # The source as committed, without the builds and what the tests install.
-mkdir -p "$work/source"
-(cd "$source" && git ls-files -z | xargs -0 tar -cf - ) | tar -xf - -C "$work/source"
+mkdir -p "$work/stage/source"
+(cd "$source" && git ls-files -z | xargs -0 tar -cf - ) | tar -xf - -C "$work/stage/source"
 
-cat > "$work/inside.sh" <<'INSIDE'
+cat > "$work/stage/inside.sh" <<'INSIDE'
 set -eu
 cd /tmp/source
 sh -c "$1" > /tmp/first.log 2>&1 || { tail -40 /tmp/first.log; echo "FAIL: the first command failed"; exit 1; }
@@ -35,19 +34,4 @@ case "$depends" in *libc6*) ;; *) echo "FAIL: the package names no Depends: '$de
 echo "the first command built everything it promises; the package depends on: $depends"
 INSIDE
 
-mkdir "$work/merged" "$work/upper"
-unshare -m sh -c "
-    set -e
-    mount --make-rprivate /
-    mount -t tmpfs tmpfs '$work/upper'
-    mkdir '$work/upper/u' '$work/upper/w'
-    mount -t overlay overlay -o 'lowerdir=$root,upperdir=$work/upper/u,workdir=$work/upper/w' '$work/merged'
-    mount --rbind /dev '$work/merged/dev'
-    mount -t proc proc '$work/merged/proc'
-    mount -t tmpfs -o size=8g tmpfs '$work/merged/tmp'
-    cp /etc/resolv.conf '$work/merged/etc/resolv.conf'
-    cp -a '$work/source' '$work/merged/tmp/source'
-    cp '$work/inside.sh' '$work/merged/tmp/'
-    chroot '$work/merged' env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
-        sh /tmp/inside.sh \"\$0\"
-" "$command"
+sh "$source/tests/debian_root.sh" "$build" "$work/stage" inside.sh "$command"

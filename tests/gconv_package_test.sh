@@ -12,7 +12,7 @@
 set -eu
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
-trap 'umount -R "$work/merged" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 
 (cd "$build" && cpack -G DEB -B "$work/packages" >/dev/null)
 deb=$(ls "$work"/packages/alttopc-gconv_*.deb)
@@ -32,8 +32,6 @@ lintian --fail-on error,warning --pedantic -I -E "$deb" 2>/dev/null ||
 if [ "$(id -u)" != 0 ]; then
     echo "FAIL: installing the package needs root (apt in a throwaway root)"; exit 1
 fi
-
-root=$(sh "$(dirname "$0")/debian_root.sh" "$build")
 
 # A package that puts a file into the folder of modules: dpkg then runs the
 # module package's trigger.
@@ -91,20 +89,8 @@ verified "after the purge"
 echo "installed by apt, libc6 installed anew, purged: dpkg --verify clean throughout, the cache libc6's again"
 INSIDE
 
-mkdir "$work/merged" "$work/upper"
-unshare -m sh -c "
-    set -e
-    mount --make-rprivate /
-    mount -t tmpfs tmpfs '$work/upper'
-    mkdir '$work/upper/u' '$work/upper/w'
-    mount -t overlay overlay -o 'lowerdir=$root,upperdir=$work/upper/u,workdir=$work/upper/w' '$work/merged'
-    mount --rbind /dev '$work/merged/dev'
-    mount -t proc proc '$work/merged/proc'
-    mount -t tmpfs tmpfs '$work/merged/tmp'
-    mkdir '$work/merged/tmp/packages'
-    cp '$deb' '$work/merged/tmp/packages/alttopc-gconv.deb'
-    cp '$programs_deb' '$work/merged/tmp/packages/alttopc.deb'
-    cp '$work/probe.deb' '$work/inside.sh' '$work/merged/tmp/'
-    chroot '$work/merged' env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
-        sh /tmp/inside.sh '$gconv'
-"
+mkdir -p "$work/stage/packages"
+cp "$deb" "$work/stage/packages/alttopc-gconv.deb"
+cp "$programs_deb" "$work/stage/packages/alttopc.deb"
+cp "$work/probe.deb" "$work/inside.sh" "$work/stage/"
+sh "$(dirname "$0")/debian_root.sh" "$build" "$work/stage" inside.sh "$gconv"
