@@ -45,9 +45,12 @@ def check_finished(prefix, environment, wrap):
         if not os.path.lexists(os.path.join(prefix, name)):
             sys.exit(f"wine's prefix in {prefix} lacks {name}: its set-up did not finish")
     environment = dict(environment, WINEDEBUG="-all")
+    # Run from the prefix, which its owner can always reach: the tests' own
+    # folder may lie in one closed to the ordinary user (a fresh mktemp -d),
+    # and wine says so on standard error.
     for _ in range(3):
         result = subprocess.run(wrap(["wine", "cmd", "/c", "echo", "ready"]), capture_output=True,
-                                timeout=300, env=environment)
+                                timeout=300, env=environment, cwd=prefix)
         subprocess.run(wrap(["wineserver", "--wait"]), timeout=300, env=environment)
         if result.returncode == 0 and result.stdout.strip() == b"ready" and not result.stderr:
             return
