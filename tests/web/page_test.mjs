@@ -98,6 +98,44 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     }
   }
 
+  // Drops on the page the files at these paths under the test's folder, with
+  // their folders, each folder giving its entries in two batches and then an
+  // empty one, as a browser may. No headless browser can drag a folder from
+  // the desktop, so the entries that the browser gives for a dropped folder
+  // are made in the page, of the files themselves, chosen on an input of the
+  // test's own.
+  async function dropTree(paths) {
+    await page().evaluate(() => {
+      const other = document.createElement("input");
+      other.type = "file";
+      other.multiple = true;
+      other.id = "other";
+      document.body.append(other);
+    });
+    await (await page().$("#other")).uploadFile(...paths.map((name) => join(folder, name)));
+    await page().evaluate((paths) => {
+      const files = [...document.getElementById("other").files];
+      const fileEntry = (file, fullPath) => ({ isFile: true, isDirectory: false, name: file.name, fullPath, file: (ok) => ok(file) });
+      const folderEntry = (name, fullPath, inside) => ({ isFile: false, isDirectory: true, name, fullPath, createReader: () => {
+        const batches = [inside.slice(0, 1), inside.slice(1), []];
+        return { readEntries: (ok) => ok(batches.shift() ?? []) };
+      } });
+      // The tree, the last-named entries first, as a folder need not list them in order.
+      const entriesIn = (prefix) => {
+        const names = [...new Set(paths.filter((p) => p.startsWith(prefix)).map((p) => p.slice(prefix.length).split("/")[0]))].reverse();
+        return names.map((name) => {
+          const at = paths.indexOf(prefix + name);
+          return at >= 0 ? fileEntry(files[at], `/${prefix}${name}`) : folderEntry(name, `/${prefix}${name}`, entriesIn(`${prefix}${name}/`));
+        });
+      };
+      const top = entriesIn("");
+      const items = top.map((entry) => ({ kind: "file", webkitGetAsEntry: () => entry }));
+      const dropped = new DragEvent("drop", { bubbles: true });
+      Object.defineProperty(dropped, "dataTransfer", { value: { items } });
+      document.dispatchEvent(dropped);
+    }, paths);
+  }
+
   // The test's tab on the page served by a local web server, for `body`,
   // with the server's `headers`; the server asked for anything but the page
   // answers 404.
@@ -687,30 +725,28 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // Dropped: no headless browser can drag a folder from the desktop, so
     // the entries that the browser gives for a dropped folder are made in the
     // page, of the files themselves, chosen on an input of the test's own.
-    await page().evaluate(() => {
-      const other = document.createElement("input");
-      other.type = "file";
-      other.multiple = true;
-      other.id = "other";
-      document.body.append(other);
-    });
-    await (await page().$("#other")).uploadFile(...Object.keys(tree).map((name) => join(folder, name)));
-    await page().evaluate(() => {
-      const [c, a, b] = document.getElementById("other").files;
-      const fileEntry = (file, fullPath) => ({ isFile: true, isDirectory: false, name: file.name, fullPath, file: (ok) => ok(file) });
-      // Each folder gives its entries in two batches, then an empty one, as a browser may.
-      const folderEntry = (name, fullPath, inside) => ({ isFile: false, isDirectory: true, name, fullPath, createReader: () => {
-        const batches = [inside.slice(0, 1), inside.slice(1), []];
-        return { readEntries: (ok) => ok(batches.shift() ?? []) };
-      } });
-      const old = folderEntry("old", "/old", [folderEntry("menus", "/old/menus", [fileEntry(b, "/old/menus/b.alt")]),
-        fileEntry(c, "/old/c.alt"), folderEntry("letters", "/old/letters", [fileEntry(a, "/old/letters/a.alt")])]);
-      DataTransferItem.prototype.webkitGetAsEntry = () => old;
-      const dropped = new DataTransfer();
-      dropped.items.add(c);
-      document.dispatchEvent(new DragEvent("drop", { dataTransfer: dropped, bubbles: true }));
-    });
+    await dropTree(Object.keys(tree));
     await done();
+  });
+
+  it("gives no result the name of a folder, nor one that Windows keeps for a device", async () => {
+    // old/d.alt would become old/d.pc, the folder that old/d.pc/e.alt's result
+    // goes into; unzip would then lose e.pc.
+    const tree = { "old/d.alt": sample(100), "old/d.pc/e.alt": sample(200, 1), "old/CON.alt": sample(30, 2),
+      "old/lpt1.notes.alt": sample(40, 3), "old/nul/x.alt": sample(50, 4), "old/com10.alt": sample(60, 5) };
+    writeTree(tree);
+    await page().click('input[name="to"][value="pc"]');
+    await dropTree(Object.keys(tree));
+    await waitFor("document.getElementById('status').textContent === 'Done.'");
+    await page().click("#all button");
+    await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
+    writeFileSync(join(folder, "converted.zip"), (await savedBy('a[download="converted.zip"]'))["converted.zip"]);
+    mkdirSync(join(folder, "unpacked"));
+    execFileSync("unzip", ["-q", join(folder, "converted.zip"), "-d", join(folder, "unpacked")]);
+    const unpacked = { "old/CON_.pc": tree["old/CON.alt"], "old/com10.pc": tree["old/com10.alt"], "old/d (2).pc": tree["old/d.alt"],
+      "old/d.pc/e.pc": tree["old/d.pc/e.alt"], "old/lpt1_.notes.pc": tree["old/lpt1.notes.alt"], "old/nul_/x.pc": tree["old/nul/x.alt"] };
+    for (const [name, data] of Object.entries(unpacked))
+      assert.deepEqual(readFileSync(join(folder, "unpacked", name)), translate("alttopc", data), name);
   });
 
   it("takes files dropped on the page", async () => {
