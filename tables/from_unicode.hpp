@@ -1,7 +1,9 @@
 // What a character of Unicode becomes in each set, for text written today:
-// the set's own code where the set holds the character; else the first
-// spelling of the replacement tables that the set can write; else, outside
-// them, the full stop. Made when compiled, from the characters of the sets.
+// the set's own code where the set holds the character; else, for a character
+// of the other set, the code that the program's table gives it; else the
+// first spelling of the replacement tables that the set can write; else,
+// outside them, the full stop. Made when compiled, from the characters of the
+// sets and the tables.
 #pragma once
 
 #include "tables/characters.hpp"
@@ -113,14 +115,6 @@ inline constexpr from_unicode::AllChoices all_choices = from_unicode::merged();
 // The binary searches below find an entry only in a list in order.
 static_assert(from_unicode::ascending(all_choices.entry));
 
-constexpr unsigned replacement_count(const char32_t (&set)[256])
-{
-    unsigned count = 0;
-    for (const Choices& entry : all_choices.entry)
-        count += from_unicode::code_in(set, entry.character) < 0;
-    return count;
-}
-
 // The entry for a character in entries ordered by character, or null.
 template <class Entry, unsigned N>
 constexpr const Entry* entry_for(const Entry (&entries)[N], char32_t character)
@@ -141,6 +135,65 @@ constexpr unsigned high_count(const char32_t (&set)[256])
     unsigned count = 0;
     for (unsigned code = 0; code < 256; ++code)
         count += set[code] >= 0x100;
+    return count;
+}
+
+// What the set is translated from: the other set, and the program's table
+// from it into this one. A character of the other set that this set lacks is
+// written as the table writes its code, so that text read from UTF-8 and text
+// translated from the other set become the same bytes; only where the table
+// writes the full stop for want of a counterpart, or a code that names no
+// character here, do the replacement tables speak.
+struct OtherSet {
+    const char32_t (&character)[256];
+    const TranslationTable& table;
+};
+
+namespace from_unicode {
+
+constexpr bool places(const char32_t (&set)[256], const OtherSet& other, unsigned code)
+{
+    const unsigned char written = other.table[static_cast<unsigned char>(code)];
+    return code_in(set, other.character[code]) < 0 &&
+           (written != full_stop || other.character[code] == U'.') && !is_unnamed(set[written]);
+}
+
+} // namespace from_unicode
+
+// The characters of the other set that the table places in this one, in
+// order, each with the code written; the rest of the list holds no character.
+struct Placed {
+    static constexpr char32_t none = 0xFFFFFFFF;
+    unsigned count;
+    HeldCharacter entry[256];
+};
+
+constexpr Placed placed_by(const char32_t (&set)[256], const OtherSet& other)
+{
+    Placed placed{};
+    bool places[256]{};
+    for (unsigned code = 0; code < 256; ++code)
+        places[code] = from_unicode::places(set, other, code);
+    for (char32_t last = 0;; ++placed.count) {
+        int next = -1;
+        for (unsigned code = 0; code < 256; ++code)
+            if (places[code] && other.character[code] > last && (next < 0 || other.character[code] < other.character[next]))
+                next = static_cast<int>(code);
+        if (next < 0)
+            break;
+        last = other.character[next];
+        placed.entry[placed.count] = {last, other.table[static_cast<unsigned char>(next)]};
+    }
+    for (unsigned i = placed.count; i < 256; ++i)
+        placed.entry[i] = {Placed::none, 0};
+    return placed;
+}
+
+constexpr unsigned replacement_count(const char32_t (&set)[256], const Placed& placed)
+{
+    unsigned count = placed.count;
+    for (const Choices& entry : all_choices.entry)
+        count += from_unicode::code_in(set, entry.character) < 0 && entry_for(placed.entry, entry.character) == nullptr;
     return count;
 }
 
@@ -181,7 +234,7 @@ struct SetEncoder {
 };
 
 template <unsigned Count, unsigned HighCount>
-constexpr SetEncoder<Count, HighCount> encoder_for(const char32_t (&set)[256])
+constexpr SetEncoder<Count, HighCount> encoder_for(const char32_t (&set)[256], const Placed& placed)
 {
     SetEncoder<Count, HighCount> encoder{};
     for (unsigned short& entry : encoder.low)
@@ -201,9 +254,15 @@ constexpr SetEncoder<Count, HighCount> encoder_for(const char32_t (&set)[256])
         last = set[next];
         encoder.high[high] = {set[next], static_cast<unsigned char>(next)};
     }
+    // The replacements in the order of their characters: the other set's
+    // characters that the table places, merged with the entries of the
+    // replacement tables for the others.
     unsigned count = 0;
+    const HeldCharacter* next = placed.entry;
     for (const Choices& entry : all_choices.entry) {
-        if (from_unicode::code_in(set, entry.character) >= 0)
+        for (; next->character < entry.character; ++next)
+            encoder.replacement[count++] = {next->character, 1, {next->code}};
+        if (next->character == entry.character || from_unicode::code_in(set, entry.character) >= 0)
             continue;
         Replacement& replacement = encoder.replacement[count++];
         replacement.character = entry.character;
@@ -211,14 +270,21 @@ constexpr SetEncoder<Count, HighCount> encoder_for(const char32_t (&set)[256])
         for (unsigned i = 0; spelling[i] != 0; ++i)
             replacement.code[replacement.length++] = static_cast<unsigned char>(from_unicode::code_in(set, spelling[i]));
     }
+    for (; next->character != Placed::none; ++next)
+        encoder.replacement[count++] = {next->character, 1, {next->code}};
     return encoder;
 }
 
+inline constexpr OtherSet from_pc = {pc_text_characters.character, pc_to_alt_table};
+inline constexpr OtherSet from_alternate = {alternate_characters, alt_to_pc_table};
+inline constexpr Placed placed_into_alternate = placed_by(alternate_characters, from_pc);
+inline constexpr Placed placed_into_pc = placed_by(pc_text_characters.character, from_alternate);
 inline constexpr auto into_alternate =
-    encoder_for<replacement_count(alternate_characters), high_count(alternate_characters)>(alternate_characters);
+    encoder_for<replacement_count(alternate_characters, placed_into_alternate), high_count(alternate_characters)>(
+        alternate_characters, placed_into_alternate);
 inline constexpr auto into_pc =
-    encoder_for<replacement_count(pc_text_characters.character), high_count(pc_text_characters.character)>(
-        pc_text_characters.character);
+    encoder_for<replacement_count(pc_text_characters.character, placed_into_pc),
+                high_count(pc_text_characters.character)>(pc_text_characters.character, placed_into_pc);
 
 namespace from_unicode_checks {
 
@@ -247,18 +313,26 @@ constexpr bool every_entry_ends_in_ascii()
 static_assert(every_entry_ends_in_ascii());
 
 // Each character of a set becomes its own code, and no character of a set has
-// a replacement in it; every replacement is written in the set's own codes
-// of the spelling chosen.
+// a replacement in it; every replacement is the code written for a character
+// that the table places, or else is written in the set's own codes of the
+// spelling chosen.
 template <unsigned Count, unsigned HighCount>
-constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const char32_t (&set)[256])
+constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const char32_t (&set)[256],
+                              const Placed& placed)
 {
     for (unsigned code = 0; code < 256; ++code)
         if (encoder.code(set[code]) != static_cast<int>(code) || encoder.replacement_for(set[code]) != nullptr)
             return false;
     for (const Replacement& replacement : encoder.replacement) {
+        if (encoder.code(replacement.character) >= 0 || encoder.replacement_for(replacement.character) != &replacement)
+            return false;
+        if (const HeldCharacter* other = entry_for(placed.entry, replacement.character)) {
+            if (replacement.length != 1 || replacement.code[0] != other->code)
+                return false;
+            continue;
+        }
         const Choices* entry = entry_for(all_choices.entry, replacement.character);
-        if (encoder.code(replacement.character) >= 0 || entry == nullptr ||
-            encoder.replacement_for(replacement.character) != &replacement)
+        if (entry == nullptr)
             return false;
         const char32_t* spelling = chosen(set, *entry);
         if (length_of(spelling) != replacement.length)
@@ -269,8 +343,31 @@ constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const
     }
     return true;
 }
-static_assert(writes_exactly(into_alternate, alternate_characters));
-static_assert(writes_exactly(into_pc, pc_text_characters.character));
+static_assert(writes_exactly(into_alternate, alternate_characters, placed_into_alternate));
+static_assert(writes_exactly(into_pc, pc_text_characters.character, placed_into_pc));
+
+// One answer for each character, by any road: each character of the other set
+// that this set lacks is written from UTF-8 as the program's table writes its
+// code, wherever the table gives it a counterpart (anything but the full
+// stop, and a code that names a character). A character that both sets hold
+// keeps its own code (pctoalt writes the PC's ■, FEh, as ABh, not as the
+// alternate set's ■ at FCh).
+template <unsigned Count, unsigned HighCount>
+constexpr bool agrees_with_table(const SetEncoder<Count, HighCount>& encoder, const char32_t (&set)[256],
+                                 const OtherSet& other)
+{
+    for (unsigned code = 0; code < 256; ++code) {
+        const unsigned char written = other.table[static_cast<unsigned char>(code)];
+        if ((written == full_stop && other.character[code] != U'.') || is_unnamed(set[written]))
+            continue;
+        const Replacement& replaced = encoder.written_for(other.character[code]);
+        if (encoder.code(other.character[code]) < 0 && (replaced.length != 1 || replaced.code[0] != written))
+            return false;
+    }
+    return true;
+}
+static_assert(agrees_with_table(into_alternate, alternate_characters, from_pc));
+static_assert(agrees_with_table(into_pc, pc_text_characters.character, from_alternate));
 
 // Text in ASCII comes through both sets as it is, but for 14h and 15h, which
 // the PC set as text holds as ¶ and §.

@@ -4,6 +4,7 @@
 // a code (docs/tables.txt, the chart of the Windows zip).
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "tables/alt_to_pc.hpp"
 #include "tables/characters.hpp"
@@ -104,7 +105,7 @@ void print_written(const SetEncoder<Count, HighCount>& encoder, const char32_t (
         std::printf(" %02X kept |", code);
         return;
     }
-    const Replacement* replacement = encoder.replacement_for(character);
+    const Replacement* replacement = &encoder.written_for(character);
     if (replacement->length == 0) {
         std::printf(" nothing |");
         return;
@@ -122,24 +123,54 @@ void print_written(const SetEncoder<Count, HighCount>& encoder, const char32_t (
     std::printf(" |");
 }
 
+// The next character after `last` that either set replaces, or 0.
+template <unsigned Count, unsigned HighCount>
+char32_t next_replaced(const SetEncoder<Count, HighCount>& encoder, char32_t last)
+{
+    for (const Replacement& replacement : encoder.replacement)
+        if (replacement.character > last)
+            return replacement.character;
+    return 0;
+}
+
 void print_replacements()
 {
     std::printf("## From text written today\n\n"
                 "What the web page and the module for iconv write for a character of Unicode\n"
-                "that a set lacks: the nearest that the set holds. A character that neither\n"
-                "this table nor the set holds becomes the full stop, 2E. The letters come from\n"
+                "that a set lacks. A character of the other set becomes what the program's\n"
+                "table makes of it, so that text that went through UTF-8 comes out as it does\n"
+                "from the other set itself: the alternate set's Ø becomes the PC's Ö (99), as\n"
+                "alttopc makes it, and the control codes 14 and 15 stay 14 and 15 in the PC\n"
+                "set, as alttopc keeps them, although the PC shows them as ¶ and §. Where the\n"
+                "table has no counterpart (pctoalt's full stop), and for every other\n"
+                "character, the nearest that the set holds stands in. A character that neither\n"
+                "this list nor the set holds becomes the full stop, 2E. The letters come from\n"
                 "Unicode's decompositions (`tools/latin_letters.py`). Each cell gives the codes\n"
                 "written and, after =, what they show; \"kept\" is a character that the set\n"
                 "holds, at that code.\n\n"
                 "| character | | the alternate set | the PC set |\n"
                 "|----|----|----|----|\n");
-    for (const Choices& entry : all_choices.entry) {
-        std::printf("| U+%04X | ", static_cast<unsigned>(entry.character));
-        print_cell_text(shown(entry.character).text);
+    // Every character of the replacement tables and every one that a set
+    // writes as the table makes it, in order.
+    const Choices* entry = all_choices.entry;
+    const Choices* const end = entry + sizeof all_choices.entry / sizeof all_choices.entry[0];
+    for (char32_t last = 0;;) {
+        char32_t next = 0;
+        for (const char32_t candidate : {entry != end ? entry->character : U'\0', next_replaced(into_alternate, last),
+                                         next_replaced(into_pc, last)})
+            if (candidate != 0 && (next == 0 || candidate < next))
+                next = candidate;
+        if (next == 0)
+            break;
+        if (entry != end && entry->character == next)
+            ++entry;
+        std::printf("| U+%04X | ", static_cast<unsigned>(next));
+        print_cell_text(shown(next).text);
         std::printf(" |");
-        print_written(into_alternate, alternate_characters, entry.character);
-        print_written(into_pc, pc_text_characters.character, entry.character);
+        print_written(into_alternate, alternate_characters, next);
+        print_written(into_pc, pc_text_characters.character, next);
         std::printf("\n");
+        last = next;
     }
 }
 

@@ -111,6 +111,16 @@ int encode(Run& run, int flags, size_t* irreversible)
         }
         uint32_t character;
         memcpy(&character, run.in, 4);
+        // glibc's UTF-8 decoder lets values above U+10FFFF through: no
+        // character of Unicode, so input that is not text.
+        if (character > 0x10FFFF) {
+            status = __GCONV_ILLEGAL_INPUT;
+            if (irreversible == nullptr || !(flags & __GCONV_IGNORE_ERRORS))
+                break;
+            ++*irreversible;
+            run.in += 4;
+            continue;
+        }
         const int code = into_alternate.code(character);
         if (code >= 0) {
             *run.out++ = static_cast<unsigned char>(code);

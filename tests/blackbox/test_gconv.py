@@ -83,6 +83,17 @@ class Iconv(unittest.TestCase):
         refused = iconv(LACKING.encode(), "-f", "UTF-8", "-t", "ALTERNATE")
         self.assertIn(b"position 1", refused.stderr)
 
+    def test_a_value_beyond_unicode_is_refused_even_with_translit(self):
+        # glibc's decoder of UTF-8 lets F4 90 80 80 (U+110000) through; it is
+        # no character, and the page refuses it as not UTF-8 too.
+        beyond = b"a\xf4\x90\x80\x80b"
+        for target in ["ALTERNATE", "ALTERNATE//TRANSLIT"]:
+            with self.subTest(target=target):
+                made = iconv(beyond, "-f", "UTF-8", "-t", target)
+                self.assertEqual((made.returncode, made.stdout), (1, b"a"))
+                self.assertIn(b"illegal input sequence at position 1", made.stderr)
+        self.assertEqual(iconv(beyond, "-c", "-f", "UTF-8", "-t", "ALTERNATE").stdout, b"ab")
+
 
 class Programs(unittest.TestCase):
     """Programs that use iconv(3) know the set by name."""

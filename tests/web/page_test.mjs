@@ -261,7 +261,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       "\u05e9\u05dc\u05d5\u05dd.utf8.txt", "_gnp.utf8.txt"];
     assert.deepEqual(Object.keys(saved), names);
     // Names in the page are isolated from the words around them.
-    assert.deepEqual(await page().$$eval("h2", (headings) => headings.map((h) => h.firstChild.nodeName)), Array(5).fill("BDI"));
+    assert.deepEqual(await page().$$eval(".name", (names) => names.map((n) => n.firstChild.nodeName)), Array(5).fill("BDI"));
     await page().click("#all button");
     await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
     writeFileSync(join(folder, "converted.zip"), (await savedBy('a[download="converted.zip"]'))["converted.zip"]);
@@ -328,7 +328,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     writeFileSync(join(folder, "1 small.alt"), sample(1000));
     writeFileSync(join(folder, "2 large.alt"), Buffer.alloc(256 << 20, 0xc5));
     await choose("alternate", "pc", [join(folder, "2 large.alt"), join(folder, "1 small.alt")]);
-    await waitFor("document.querySelectorAll('progress')[1]?.value > 0");
+    await waitFor("document.querySelector('#results li:nth-child(2) progress')?.value > 0");
     await page().click("#cancel");
     await waitFor("document.getElementById('status').textContent.startsWith('Cancelled')");
     assert.equal(await page().$eval("#status", (p) => p.textContent), "Cancelled; 1 of 2 converted.");
@@ -363,7 +363,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await convert({ "menu.alt": sample(5000), "plain.alt": Buffer.from("plain\n") }, "alternate", "pc");
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.textContent)),
       ["Save menu.pc (4.9 KiB)", "Save plain.pc (6 bytes)"]);
-    assert.deepEqual(await page().$$eval("progress", (bars) => bars.map((bar) => bar.hidden)), [true, true]);
+    assert.deepEqual(await page().$$eval("progress", (bars) => bars.length), 0);
     // "Nothing lost." is not in the colour of what was lost.
     const [lostColour, nothingColour, textColour] = await page().$$eval(".lost", (reports) =>
       [...reports.map((p) => getComputedStyle(p).color), getComputedStyle(document.body).color]);
@@ -423,7 +423,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       await (await page().$("#folder")).uploadFile(join(folder, "old"));
       await waitFor("document.getElementById('status').textContent === 'Done.'");
       await page().click("#into-folder");
-      await waitFor("document.querySelectorAll('section').length === 2 && document.getElementById('status').textContent === 'Done.'" +
+      await waitFor("document.querySelectorAll('#results li').length === 2 && document.getElementById('status').textContent === 'Done.'" +
         " && document.querySelectorAll('a[download]').length === 0");
       const written = await page().evaluate(async () => {
         const files = {};
@@ -438,7 +438,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       });
       assert.deepEqual(Object.fromEntries(Object.entries(written).map(([name, data]) => [name, Buffer.from(data, "base64")])),
         { "old/c.pc": translate("alttopc", tree["old/c.alt"]), "old/letters/a.pc": translate("alttopc", tree["old/letters/a.alt"]) });
-      assert.deepEqual(await textOf("section p:last-child"),
+      assert.deepEqual(await textOf("#results li > span:last-of-type"),
         ["Written into the folder as old/c.pc.", "Written into the folder as old/letters/a.pc."]);
     });
   });
@@ -653,6 +653,22 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.deepEqual(await convert({ "all 2.txt": pcInput }, "utf-8", "pc"), { "all 2.pc": pcExpected });
   });
 
+  it("writes a character of the other set as the program's table writes it, by either road", async () => {
+    const codes = Buffer.from([...Array(256).keys()]);
+    // The alternate set through UTF-8 into the PC set, as alttopc makes it:
+    // Ø as Ö, — as ─, the control codes 14h and 15h kept.
+    assert.deepEqual(await convert({ "codes.txt": iconv(charmap, "UTF-8", codes) }, "utf-8", "pc"), { "codes.pc": tables.alttopc });
+    // The PC set through UTF-8 into the alternate set, as pctoalt makes it,
+    // but where pctoalt writes the full stop for want of a counterpart, or a
+    // code that names no character, and for ■, which the alternate set holds.
+    const alternate = [...iconv(charmap, "UTF-8", codes).toString("utf8")];
+    const placed = [...codes].filter((code) => (tables.pctoalt[code] !== 0x2e || code === 0x2e) && code !== 0xfe &&
+      !/[\ue000-\ue0ff]/.test(alternate[tables.pctoalt[code]]));
+    const pcText = [...iconv("CP437", "UTF-8", codes).toString("utf8").replace("\x14", "\u00b6").replace("\x15", "\u00a7")];
+    assert.deepEqual(await convert({ "placed.txt": Buffer.from(placed.map((code) => pcText[code]).join("")) }, "utf-8", "alternate"),
+      { "placed.alt": Buffer.from(placed.map((code) => tables.pctoalt[code])) });
+  });
+
   it("says what it replaced in UTF-8 text, drops a byte-order mark, and refuses what is not UTF-8", async () => {
     await convert({ "notes.txt": Buffer.from("\ufeff’a’b’ 5 € 6 € 字\u00a0.\n") }, "utf-8", "alternate");
     assert.deepEqual(await textOf(".lost"),
@@ -711,7 +727,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     };
     const done = async () => {
       await waitFor("document.querySelectorAll('a[download]').length === 3 && document.getElementById('status').textContent === 'Done.'");
-      assert.deepEqual(await textOf("h2"), Object.keys(tree));
+      assert.deepEqual(await textOf(".name"), Object.keys(tree));
       assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["c.pc", "a.pc", "b.pc"]);
       assert.deepEqual(await zipped(), expected);
     };
@@ -772,7 +788,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await waitFor("document.querySelectorAll('a[download]').length === 1");
     // While files were dragged over it the page showed where they go, and no longer.
     assert.deepEqual(marked, [true, false]);
-    assert.deepEqual(await page().evaluate(() => [document.querySelector("h2").textContent,
+    assert.deepEqual(await page().evaluate(() => [document.querySelector(".name").textContent,
       document.querySelector("a[download]").download]), ["dropped.alt", "dropped.pc"]);
   });
 
@@ -796,6 +812,25 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     closeSync(saved);
   });
 
+  it("keeps each of eight 256 MiB results made one after another in one tab", async () => {
+    // Each replaces the one before: the browser holds what the page let go of
+    // until it collects its garbage, and may refuse a new result until then.
+    const piece = Buffer.from(sample(1 << 20, 7).map((byte) => (byte % 20 === 0 ? byte | 0x80 : 0x20 + (byte % 0x5f))));
+    const out = openSync(join(folder, "big.alt"), "w");
+    for (let i = 0; i < 256; i++) writeSync(out, piece);
+    closeSync(out);
+    const codeLengths = [...iconv(charmap, "UTF-8", Buffer.from([...Array(256).keys()])).toString("utf8")].map((c) => Buffer.byteLength(c));
+    const sizes = { pc: 256 << 20, "utf-8": 256 * piece.reduce((sum, byte) => sum + codeLengths[byte], 0) };
+    await choose("alternate", "utf-8", [join(folder, "big.alt")]);
+    for (let round = 0; round < 8; round++) {
+      const to = round % 2 ? "pc" : "utf-8";
+      if (round) await page().click(`input[name="to"][value="${to}"]`);
+      await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+      assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => Number(a.dataset.bytes))), [sizes[to]],
+        `round ${round + 1}: ${await textOf(".lost")}`);
+    }
+  });
+
   it("offers no link to a result or a zip that the browser cannot keep", async () => {
     // A browser that cannot keep a blob still makes it and fails only when
     // it is read (Chromium past 2 GiB); here every blob of 4000 bytes or more
@@ -814,10 +849,10 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     assert.deepEqual(await textOf("#status"), ["Done; 1 not converted."]);
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["a.pc", "b.pc"]);
-    assert.ok((await textOf(".lost")).includes("c.alt: its result, 5000 bytes, is more than this browser can keep; nothing to save."));
+    assert.ok((await textOf(".lost")).includes("c.alt: its result, 4.9 KiB, is more than this browser can keep; nothing to save."));
     await page().click("#all button");
     await waitFor("!document.querySelector('#all button')");
-    assert.match((await textOf("#all"))[0], /^The zip, \d+ bytes, is more than this browser can keep; save the results one by one\.$/);
+    assert.match((await textOf("#all"))[0], /^The zip, \d+\.\d KiB, is more than this browser can keep; save the results one by one\.$/);
     assert.deepEqual(Object.keys(await savedBy("a[download]")), ["a.pc", "b.pc"]);
   });
 
@@ -860,8 +895,16 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
 
   it("converts a 64 MiB file, its progress bar reaching its end", async () => {
     const data = sample(64 << 20);
+    // Every value that the file's bar took, until it is put away.
+    await page().evaluate(() => {
+      window.barValues = [];
+      new MutationObserver((changes) => window.barValues.push(...changes.map((change) => Number(change.target.value))))
+        .observe(document.getElementById("results"), { subtree: true, attributeFilter: ["value"] });
+    });
     assert.deepEqual(await convert({ "large.pc": data }, "pc", "alternate", true),
       { "large.alt": sha256(translate("pctoalt", data)) });
-    assert.deepEqual(await page().$$eval("progress", (bars) => bars.map((bar) => bar.value)), [1]);
+    const values = await page().evaluate(() => window.barValues);
+    assert.ok(values.length > 10 && values.at(-1) === 1 && values.every((v, i) => i === 0 || v >= values[i - 1]), values.join(" "));
+    assert.deepEqual(await page().$$eval("progress", (bars) => bars.length), 0);
   });
 });
