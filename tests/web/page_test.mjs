@@ -407,6 +407,8 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // An origin's private folder, which needs the page served, stands in for
     // the folder picker, which no headless browser can drive; the writing is
     // the browser's own.
+    // Nothing to save before any file is chosen.
+    assert.equal(await page().$eval("#into-folder", (button) => button.hidden), true);
     await whileServed(async () => {
       const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(70000, 1) };
       writeTree(tree);
@@ -450,6 +452,12 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // Two files chosen; then the sets changed with the arrow keys, and the
     // zip made with the Enter key, as a user without a mouse does.
     await convert({ "a.alt": sample(300), "b.alt": sample(200, 1) }, "alternate", "pc");
+    // A file's two previews, opened from its line, each named by its caption.
+    await page().focus("#results .show");
+    await page().keyboard.press("Enter");
+    await waitFor("!document.getElementById('preview').hidden");
+    assert.deepEqual(await page().$$eval("#results li:first-child #preview pre", (views) =>
+      views.map((view) => document.getElementById(view.getAttribute("aria-labelledby")).textContent)), ["As the old machine shows it", "The result"]);
     await page().focus('input[name="to"][value="pc"]');
     await page().keyboard.press("ArrowDown");
     // From the alternate set, the alternate set is not offered: the arrow
@@ -675,9 +683,11 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       ["Replaced: ’ to ', 3 times; € to EUR, twice; 字 to ., once; U+00A0 to a space, once."]);
     const [saved] = Object.values(await savedBy("a[download]"));
     assert.deepEqual(saved, Buffer.from("'a'b' 5 EUR 6 EUR . .\n"));
-    await convert({ "plain.txt": Buffer.from("\ufeffplain\n") }, "utf-8", "pc");
+    await convert({ "plain.txt": Buffer.from("\ufeffplain\x1b[0m\r\n") }, "utf-8", "pc");
     assert.deepEqual(await textOf(".lost"), ["Nothing lost."]);
-    assert.deepEqual(Object.values(await savedBy("a[download]")), [Buffer.from("plain\n")]);
+    // One file is shown at once, its control codes as the chart shows them.
+    assert.deepEqual(await textOf("#source-view"), ["plain\u241b[0m\n"]);
+    assert.deepEqual(Object.values(await savedBy("a[download]")), [Buffer.from("plain\x1b[0m\r\n")]);
     // Not UTF-8: a bad byte, a surrogate, an overlong form, a character cut
     // off at the end; each said with the offset of its first bad byte, and
     // nothing offered for it.
@@ -685,15 +695,21 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       "surrogate.txt": [Buffer.from("ab\xed\xa0\x80", "latin1"), 2],
       "overlong.txt": [Buffer.from("\xc0\xaf", "latin1"), 0],
       "cut.txt": [Buffer.concat([Buffer.from("x".repeat(70000)), Buffer.from([0xe2, 0x82])]), 70000] };
+    // UTF-16, with its byte-order mark or without, which is valid UTF-8 by
+    // accident, full of NULs.
+    const utf16 = { "marked.txt": Buffer.from("\ufeffcaf\u00e9\n", "utf16le"), "unmarked.txt": Buffer.from("plain text\n", "utf16le") };
+    for (const [name, data] of Object.entries(utf16)) writeFileSync(join(folder, name), data);
     const paths = Object.entries(bad).map(([name, [data]]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
     writeFileSync(join(folder, "good.txt"), "good\n");
-    await choose("utf-8", "pc", [...paths, join(folder, "good.txt")]);
+    await choose("utf-8", "pc", [...paths, ...Object.keys(utf16).map((name) => join(folder, name)), join(folder, "good.txt")]);
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     const said = await textOf(".lost");
     for (const [name, [, offset]] of Object.entries(bad))
       assert.ok(said.includes(`${name} is not UTF-8 text: its byte at offset ${offset} is not part of a character; nothing to save.`), said.join("\n"));
+    for (const name of Object.keys(utf16))
+      assert.ok(said.includes(`${name} looks like UTF-16 text, which this page does not read: convert it into UTF-8 first (iconv -f UTF-16 -t UTF-8); nothing to save.`), said.join("\n"));
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["good.pc"]);
-    assert.equal(await page().$eval("#status", (p) => p.textContent), "Done; 4 not converted.");
+    assert.equal(await page().$eval("#status", (p) => p.textContent), "Done; 6 not converted.");
     // UTF-8 text is not made into UTF-8 again.
     assert.equal(await page().$eval('input[name="to"][value="utf-8"]', (input) => input.disabled), true);
   });

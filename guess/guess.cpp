@@ -1,0 +1,322 @@
+// The guess: each file read in every candidate set at once, its letters
+// weighed by the model of the languages that the sets were made for.
+#include "guess/guess.hpp"
+
+#include <string.h>
+
+#include "guess/language_model.hpp"
+#include "tables/characters.hpp"
+#include "tables/other_sets.hpp"
+
+namespace guess {
+namespace {
+
+// What a byte is in a set, for the model: the edge of a word (ASCII's spaces,
+// digits and signs), a letter that the model knows, a letter it does not, a
+// sign, a piece of box drawing or a block, a no-break space, a control code,
+// or a code that names nothing.
+enum Kind : unsigned char { edge, letter, foreign_letter, sign, box, no_break_space, control, unnamed_code };
+
+struct ByteClass {
+    Kind kind;
+    unsigned char letter; // 1.. for a letter of the model, else 0: the edge
+    bool upper;
+};
+
+struct SetClasses {
+    ByteClass code[256];
+};
+
+constexpr char32_t lower_of(char32_t c)
+{
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 0x20;
+    if (c == 0x152 || c == 0x160 || c == 0x17D)
+        return c + 1;
+    if (c == 0x178)
+        return 0xFF;
+    return c;
+}
+
+constexpr unsigned model_index(char32_t c)
+{
+    for (unsigned i = 0; i < model_size - 1; ++i)
+        if (model_letters[i] == c)
+            return i + 1;
+    return 0;
+}
+
+constexpr ByteClass class_of(char32_t c)
+{
+    const char32_t lower = lower_of(c);
+    if (const unsigned index = model_index(lower))
+        return {letter, static_cast<unsigned char>(index), lower != c};
+    if (c == 0xFFFD || is_unnamed(c))
+        return {unnamed_code, 0, false};
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return {control, 0, false};
+    if (c == 0xA0)
+        return {no_break_space, 0, false};
+    if (c >= 0x2500 && c <= 0x25A0)
+        return {box, 0, false};
+    // Latin letters from U+0100 and Greek ones: letters of other languages.
+    if ((c >= 0x100 && c <= 0x24F) || (c >= 0x370 && c <= 0x3FF) || c == 0xAA || c == 0xBA || c == 0xB5)
+        return {foreign_letter, 0, false};
+    if (c < 0x80)
+        return {edge, 0, false};
+    return {sign, 0, false};
+}
+
+constexpr SetClasses classes_of(const char32_t (&set)[256])
+{
+    SetClasses classes{};
+    for (unsigned code = 0; code < 256; ++code)
+        // Below 80h every candidate is ASCII; the PC's glyphs for the control
+        // codes are not what a file of text holds there.
+        classes.code[code] = class_of(code < 0x80 ? static_cast<char32_t>(code) : set[code]);
+    return classes;
+}
+
+constexpr SetClasses candidate_classes[candidate_count] = {
+    classes_of(alternate_characters), classes_of(pc_characters), classes_of(windows_1252_characters),
+    classes_of(cp850_characters), classes_of(mac_roman_characters)};
+
+static_assert(model_language_count <= 16);
+static_assert(candidate_classes[alternate].code[0xC5].kind == letter && candidate_classes[pc].code[0x82].kind == letter,
+              "é is a letter where each set holds it");
+static_assert(candidate_classes[alternate].code[0x85].kind == control && candidate_classes[pc].code[0xC5].kind == box,
+              "the PC's é is a control code in the alternate set, the alternate set's a piece of box drawing in the PC's");
+
+// What a byte of each kind costs beyond its letters, in quarters of a bit:
+// signs are rarer than letters, and a control code or a code that names
+// nothing is all but never text.
+constexpr unsigned kind_cost[] = {0, 0, 40, 24, 24, 12, 100, 100};
+// Box drawing beside a letter, and an upper-case letter after a lower-case one.
+constexpr unsigned box_by_letter = 48;
+constexpr unsigned upper_after_lower = 24;
+// Box drawing after box drawing, as in the lines of a menu.
+constexpr unsigned box_after_box = 4;
+// Enough pairs weighed for any verdict: the rest of a file is only checked.
+constexpr unsigned long long pairs_enough = 1 << 16;
+// How much better the best set must read than the next for a verdict.
+constexpr unsigned long long sure_margin = 40;
+
+} // namespace
+
+void Guesser::start()
+{
+    memset(this, 0, sizeof *this);
+    utf8_valid_ = true;
+    last_ = ' ';
+}
+
+void Guesser::score_pair(unsigned char before, unsigned char byte)
+{
+    ++scored_pairs_;
+    for (unsigned c = 0; c < candidate_count; ++c) {
+        const ByteClass a = candidate_classes[c].code[before];
+        const ByteClass b = candidate_classes[c].code[byte];
+        unsigned long long cost = 0;
+        if (byte >= 0x80)
+            cost += a.kind == box && b.kind == box ? box_after_box : kind_cost[b.kind];
+        if ((a.kind == box && b.kind == letter) || (a.kind == letter && b.kind == box))
+            cost += box_by_letter;
+        if (a.kind == letter && b.kind == letter && !a.upper && b.upper)
+            cost += upper_after_lower;
+        common_[c] += cost;
+        if (a.letter != 0 || b.letter != 0)
+            for (unsigned l = 0; l < model_language_count; ++l)
+                letters_[c][l] += letter_pair_cost[l][a.letter][b.letter];
+    }
+}
+
+void Guesser::validate_utf8(unsigned char byte)
+{
+    if (utf8_needed_ != 0) {
+        if (byte < utf8_low_ || byte > utf8_high_) {
+            utf8_valid_ = false;
+            utf8_needed_ = 0;
+            return;
+        }
+        --utf8_needed_;
+        utf8_low_ = 0x80;
+        utf8_high_ = 0xBF;
+        return;
+    }
+    utf8_low_ = 0x80;
+    utf8_high_ = 0xBF;
+    if (byte < 0x80)
+        return;
+    if (byte >= 0xC2 && byte <= 0xDF)
+        utf8_needed_ = 1;
+    else if (byte >= 0xE0 && byte <= 0xEF) {
+        utf8_needed_ = 2;
+        if (byte == 0xE0)
+            utf8_low_ = 0xA0;
+        if (byte == 0xED)
+            utf8_high_ = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        utf8_needed_ = 3;
+        if (byte == 0xF0)
+            utf8_low_ = 0x90;
+        if (byte == 0xF4)
+            utf8_high_ = 0x8F;
+    } else
+        utf8_valid_ = false;
+}
+
+void Guesser::read(const unsigned char* bytes, size_t count)
+{
+    size_ += count;
+    size_t i = 0;
+    while (i < count) {
+        // Eight bytes at a time where they hold no control code and ask
+        // nothing more of the model or of UTF-8: ASCII text, or any text once
+        // its verdict lies with the model and the model has read enough.
+        const bool high_done = !utf8_valid_ && scored_pairs_ >= pairs_enough;
+        if (count - i >= 8 && (high_done || (utf8_needed_ == 0 && last_ < 0x80))) {
+            unsigned long long word;
+            memcpy(&word, bytes + i, 8);
+            const unsigned long long ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+            const unsigned long long top3 = word & 0xE0E0E0E0E0E0E0E0ULL;
+            const bool any_below_20 = ((top3 - ones) & ~top3 & highs) != 0;
+            if (!any_below_20 && (high_done || (word & highs) == 0)) {
+                high_bytes_ += (word & highs) != 0;
+                last_ = bytes[i + 7];
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char byte = bytes[i++];
+        if (byte < 0x20) {
+            nuls_ += byte == 0;
+            stray_controls_ += byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r' && byte != 0x1A && byte != 0x1B;
+        }
+        if (utf8_valid_)
+            validate_utf8(byte);
+        high_bytes_ += byte >= 0x80;
+        if ((byte >= 0x80 || last_ >= 0x80) && scored_pairs_ < pairs_enough)
+            score_pair(last_, byte);
+        last_ = byte;
+    }
+}
+
+Result Guesser::result() const
+{
+    Result result{};
+    if (size_ == 0) {
+        result.verdict = Verdict::empty;
+        return result;
+    }
+    if (nuls_ != 0 || stray_controls_ * 64 > size_) {
+        result.verdict = Verdict::binary;
+        return result;
+    }
+    if (high_bytes_ == 0) {
+        result.verdict = Verdict::ascii;
+        return result;
+    }
+    if (utf8_valid_) {
+        result.verdict = Verdict::utf8;
+        result.cut = utf8_needed_ != 0;
+        return result;
+    }
+    // The last byte of the file, after which a word ends.
+    Guesser ended = *this;
+    if (last_ >= 0x80 && scored_pairs_ < pairs_enough)
+        ended.score_pair(last_, ' ');
+    unsigned long long total[candidate_count];
+    unsigned language[candidate_count];
+    for (unsigned c = 0; c < candidate_count; ++c) {
+        language[c] = 0;
+        for (unsigned l = 1; l < model_language_count; ++l)
+            if (ended.letters_[c][l] < ended.letters_[c][language[c]])
+                language[c] = l;
+        total[c] = ended.common_[c] + ended.letters_[c][language[c]];
+    }
+    unsigned best = 0;
+    for (unsigned c = 1; c < candidate_count; ++c)
+        if (total[c] < total[best])
+            best = c;
+    // Code page 850 holds the PC set's letters at the same codes: a file
+    // that reads no better in it is taken for the PC set.
+    if (best == cp850 && total[pc] < total[cp850] + sure_margin)
+        best = pc;
+    unsigned second = best == 0 ? 1 : 0;
+    for (unsigned c = 0; c < candidate_count; ++c) {
+        const bool twin = (best == pc && c == cp850) || (best == cp850 && c == pc);
+        if (c != best && !twin && total[c] < total[second])
+            second = c;
+    }
+    result.set = static_cast<Candidate>(best);
+    result.second = static_cast<Candidate>(second);
+    result.language = language[best];
+    if (total[second] < total[best] + sure_margin)
+        result.verdict = Verdict::unsure;
+    else
+        result.verdict = best == alternate ? Verdict::alternate : best == pc ? Verdict::pc : Verdict::other;
+    return result;
+}
+
+const char* word_of(Verdict verdict)
+{
+    constexpr const char* words[] = {"empty", "ascii", "utf-8", "alternate", "pc", "other", "binary", "unsure"};
+    return words[static_cast<unsigned>(verdict)];
+}
+
+namespace {
+
+constexpr const char* set_names[candidate_count] = {"the alternate set", "the PC set", "Windows-1252 / ISO-8859-1",
+                                                    "code page 850", "Mac Roman"};
+
+struct Line {
+    char* out;
+    unsigned length;
+    void add(const char* text)
+    {
+        while (*text != '\0' && length < 159)
+            out[length++] = *text++;
+    }
+};
+
+} // namespace
+
+unsigned describe(const Result& result, char* out)
+{
+    Line line{out, 0};
+    line.add(word_of(result.verdict));
+    line.add("  ");
+    switch (result.verdict) {
+    case Verdict::empty:
+        line.add("no bytes");
+        break;
+    case Verdict::ascii:
+        line.add("ASCII, the same text in every set");
+        break;
+    case Verdict::utf8:
+        line.add(result.cut ? "UTF-8 text, cut inside its last character" : "UTF-8 text");
+        break;
+    case Verdict::alternate:
+    case Verdict::pc:
+        line.add(set_names[result.set]);
+        line.add(" (");
+        line.add(model_languages[result.language]);
+        line.add(")");
+        break;
+    case Verdict::other:
+        line.add(set_names[result.set]);
+        break;
+    case Verdict::binary:
+        line.add("not text");
+        break;
+    case Verdict::unsure:
+        line.add(set_names[result.set]);
+        line.add(" or ");
+        line.add(set_names[result.second]);
+        break;
+    }
+    out[line.length] = '\0';
+    return line.length;
+}
+
+} // namespace guess

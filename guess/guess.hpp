@@ -1,0 +1,61 @@
+// Which set a file is in, from its bytes read as a stream: the verdict and
+// the words for people that altguess and the web page give.
+#pragma once
+
+#include <stddef.h>
+
+namespace guess {
+
+enum class Verdict { empty, ascii, utf8, alternate, pc, other, binary, unsure };
+
+// The 8-bit sets that a file is read in, in the order of the model's tables.
+enum Candidate : unsigned { alternate, pc, windows_1252, cp850, mac_roman, candidate_count };
+
+struct Result {
+    Verdict verdict;
+    // For alternate, pc and other: the set; for unsure: the likeliest two.
+    Candidate set;
+    Candidate second;
+    // The language that the letters read best as, for alternate and pc.
+    unsigned language;
+    // A UTF-8 file that ends inside its last character.
+    bool cut;
+};
+
+// The bytes of one file, fed in any pieces; constant memory, whatever the
+// file's size.
+class Guesser {
+public:
+    void start();
+    void read(const unsigned char* bytes, size_t count);
+    Result result() const;
+
+private:
+    void score_pair(unsigned char before, unsigned char byte);
+    void validate_utf8(unsigned char byte);
+
+    unsigned long long size_;
+    unsigned long long stray_controls_;
+    unsigned long long nuls_;
+    unsigned long long high_bytes_;
+    unsigned long long scored_pairs_;
+    // The UTF-8 reading: bytes still to come of the character begun, and
+    // whether every character so far was whole and valid.
+    unsigned utf8_needed_;
+    unsigned utf8_low_, utf8_high_;
+    bool utf8_valid_;
+    unsigned char last_;
+    // What each candidate costs, in quarters of a bit: the part that every
+    // language shares, and the letters' part for each language.
+    unsigned long long common_[candidate_count];
+    unsigned long long letters_[candidate_count][16];
+};
+
+// The verdict as scripts take it: "alternate", "utf-8", ...
+const char* word_of(Verdict verdict);
+
+// The whole line after the name's colon and space: the word, two spaces, and
+// the words for people; `out` takes 160 bytes. Gives its length.
+unsigned describe(const Result& result, char* out);
+
+} // namespace guess
