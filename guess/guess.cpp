@@ -90,9 +90,11 @@ static_assert(candidate_classes[alternate].code[0x85].kind == control && candida
 // What a byte of each kind costs beyond its letters, in quarters of a bit:
 // signs are rarer than letters, and a control code or a code that names
 // nothing is all but never text.
-constexpr unsigned kind_cost[] = {0, 0, 40, 24, 24, 12, 100, 100};
-// Box drawing beside a letter, and an upper-case letter after a lower-case one.
+constexpr unsigned kind_cost[] = {0, 0, 48, 48, 24, 12, 100, 100};
+// Box drawing beside a letter, a sign beside one (signs stand between words),
+// and an upper-case letter after a lower-case one.
 constexpr unsigned box_by_letter = 48;
+constexpr unsigned sign_by_letter = 24;
 constexpr unsigned upper_after_lower = 24;
 // Box drawing after box drawing, as in the lines of a menu.
 constexpr unsigned box_after_box = 4;
@@ -121,6 +123,8 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             cost += a.kind == box && b.kind == box ? box_after_box : kind_cost[b.kind];
         if ((a.kind == box && b.kind == letter) || (a.kind == letter && b.kind == box))
             cost += box_by_letter;
+        if ((a.kind == sign && b.kind == letter) || (a.kind == letter && b.kind == sign))
+            cost += sign_by_letter;
         if (a.kind == letter && b.kind == letter && !a.upper && b.upper)
             cost += upper_after_lower;
         common_[c] += cost;
@@ -138,7 +142,7 @@ void Guesser::validate_utf8(unsigned char byte)
             utf8_needed_ = 0;
             return;
         }
-        --utf8_needed_;
+        utf8_characters_ += --utf8_needed_ == 0;
         utf8_low_ = 0x80;
         utf8_high_ = 0xBF;
         return;
@@ -216,7 +220,7 @@ Result Guesser::result() const
         result.verdict = Verdict::ascii;
         return result;
     }
-    if (utf8_valid_) {
+    if (utf8_valid_ && utf8_characters_ != 0) {
         result.verdict = Verdict::utf8;
         result.cut = utf8_needed_ != 0;
         return result;

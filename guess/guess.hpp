@@ -42,6 +42,8 @@ private:
     // The UTF-8 reading: bytes still to come of the character begun, and
     // whether every character so far was whole and valid.
     unsigned utf8_needed_;
+    // Characters from U+0080 read whole: UTF-8 needs one at least.
+    unsigned long long utf8_characters_;
     unsigned utf8_low_, utf8_high_;
     bool utf8_valid_;
     unsigned char last_;

@@ -348,7 +348,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
         return part;
       };
     });
-    writeFileSync(join(folder, "first.alt"), sample(1000));
+    writeFileSync(join(folder, "first.alt"), sample(70000));
     writeFileSync(join(folder, "second.alt"), sample(2000));
     await choose("alternate", "pc", [join(folder, "first.alt"), join(folder, "second.alt")]);
     await waitFor("window.keeping === true");
@@ -849,26 +849,26 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
 
   it("offers no link to a result or a zip that the browser cannot keep", async () => {
     // A browser that cannot keep a blob still makes it and fails only when
-    // it is read (Chromium past 2 GiB); here every blob of 4000 bytes or more
-    // is such a blob.
+    // it is read (Chromium past 2 GiB); here every blob of 70 000 bytes or
+    // more is such a blob.
     await page().evaluate(() => {
       const slice = Blob.prototype.slice;
       Blob.prototype.slice = function (...range) {
         const part = slice.apply(this, range);
-        if (this.size >= 4000) part.arrayBuffer = () => Promise.reject(new DOMException("could not be read", "NotReadableError"));
+        if (this.size >= 70000) part.arrayBuffer = () => Promise.reject(new DOMException("could not be read", "NotReadableError"));
         return part;
       };
     });
-    const names = { "a.alt": 3000, "b.alt": 2000, "c.alt": 5000 };
+    const names = { "a.alt": 66000, "b.alt": 4000, "c.alt": 70000 };
     for (const [name, size] of Object.entries(names)) writeFileSync(join(folder, name), sample(size));
     await choose("alternate", "pc", Object.keys(names).map((name) => join(folder, name)));
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     assert.deepEqual(await textOf("#status"), ["Done; 1 not converted."]);
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["a.pc", "b.pc"]);
-    assert.ok((await textOf(".lost")).includes("c.alt: its result, 4.9 KiB, is more than this browser can keep; nothing to save."));
+    assert.ok((await textOf(".lost")).includes("c.alt: its result, 68 KiB, is more than this browser can keep; nothing to save."));
     await page().click("#all button");
     await waitFor("!document.querySelector('#all button')");
-    assert.match((await textOf("#all"))[0], /^The zip, \d+\.\d KiB, is more than this browser can keep; save the results one by one\.$/);
+    assert.match((await textOf("#all"))[0], /^The zip, 69 KiB, is more than this browser can keep; save the results one by one\.$/);
     assert.deepEqual(Object.keys(await savedBy("a[download]")), ["a.pc", "b.pc"]);
   });
 

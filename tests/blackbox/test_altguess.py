@@ -1,0 +1,147 @@
+"""altguess on real files: a few strong cases of each verdict, the short and
+plain ones, a DOS menu, CR LF text, UTF-8 cut inside its last character, one
+text of each language in every set that holds it; its errors, its status,
+standard input, and a name that holds ": " itself."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+BUILD = Path(__file__).resolve().parents[2] / "build"
+PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", BUILD))
+ALTGUESS = PROGRAM_DIR / "altguess"
+GCONV = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
+
+# A sentence of each language, written here, in the letters it uses.
+SENTENCES = {
+    "French": "Où est la fenêtre? Le garçon a déjà mangé sa crème brûlée près de l'église.",
+    "German": "Die Bäume vor unserem Haus sind größer geworden, und die Kinder spielen fröhlich.",
+    "Spanish": "El niño pequeño comió una manzana y después corrió hacia la estación.",
+    "Portuguese": "A informação está disponível na página, mas não há tradução em português.",
+    "Italian": "Perché la città è così bella? Perché ogni volta che c'è il sole, è più viva.",
+    "Swedish": "På söndag åker vi till sjön och äter middag på en gård nära skogen.",
+    "Danish": "Vi så en lille sø bag gården, og børnene løb ned til stranden på øen.",
+    "Icelandic": "Það var fallegt veður í dag og við fórum út á bátnum að veiða fisk.",
+}
+
+
+def encode(text, charset):
+    """The text in a set: the alternate set through the build's module for
+    iconv, the others through Python's codecs; None where a set lacks a
+    character."""
+    if charset == "alternate":
+        made = subprocess.run(["iconv", "-f", "UTF-8", "-t", "ALTERNATE"], input=text.encode(),
+                              capture_output=True, env=dict(os.environ, GCONV_PATH=str(GCONV)), timeout=60)
+        return made.stdout if made.returncode == 0 else None
+    try:
+        return text.encode(charset)
+    except UnicodeEncodeError:
+        return None
+
+
+class Altguess(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(ALTGUESS.is_file(), f"not built: {ALTGUESS}")
+        self.folder = Path(tempfile.mkdtemp())
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(self.folder)]))
+
+    def guess(self, *names, input=None):
+        return subprocess.run([str(ALTGUESS), *map(str, names)], capture_output=True, input=input,
+                              cwd=self.folder, timeout=60)
+
+    def verdict_of(self, data):
+        path = self.folder / "file"
+        path.write_bytes(data)
+        made = self.guess(path)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        line = made.stdout.decode()
+        self.assertTrue(line.startswith(f"{path}: ") and line.endswith("\n"), line)
+        word, _, words = line[len(f"{path}: "):-1].partition("  ")
+        return word, words
+
+    def test_each_verdict(self):
+        french = SENTENCES["French"] + "\r\n"
+        menu = ("╔══════════════════╗\r\n║ 1. Données       ║\r\n║ 2. Quitter       ║\r\n"
+                "╚══════════════════╝\r\n Votre choix: ")
+        cases = [
+            (b"", "empty", "no bytes"),
+            (b"plain text\r\n", "ascii", "ASCII, the same text in every set"),
+            (french.encode(), "utf-8", "UTF-8 text"),
+            ("\ufeffcafé".encode(), "utf-8", "UTF-8 text"),
+            ("tout à fait ".encode() + "é".encode()[:1], "utf-8", "UTF-8 text, cut inside its last character"),
+            (encode(french, "alternate"), "alternate", "the alternate set (French)"),
+            (encode(french, "cp437"), "pc", "the PC set (French)"),
+            (encode(menu, "cp437"), "pc", "the PC set (French)"),
+            (encode(french, "cp1252"), "other", "Windows-1252 / ISO-8859-1"),
+            (encode("Ação, pão e informação: É À Ê Í Ó Ú.", "cp850"), "other", "code page 850"),
+            (encode(SENTENCES["Spanish"], "mac_roman"), "other", "Mac Roman"),
+            (b"\x00\x01\x02binary\x00", "binary", "not text"),
+            (bytes(range(1, 32)) * 4, "binary", "not text"),
+            # One letter above 7Fh: é in the alternate set is ┼ in the PC's,
+            # but one byte is too little to tell which.
+            (b"x\xe9y", "unsure", None),
+        ]
+        for data, word, words in cases:
+            with self.subTest(data=data[:40]):
+                got_word, got_words = self.verdict_of(data)
+                self.assertEqual(got_word, word, got_words)
+                if words is not None:
+                    self.assertEqual(got_words, words)
+
+    def test_a_text_of_each_language_in_every_set_that_holds_it(self):
+        verdicts = {"alternate": "alternate", "cp437": "pc", "cp1252": "other", "mac_roman": "other"}
+        for language, sentence in SENTENCES.items():
+            for charset, word in verdicts.items():
+                data = encode(sentence + "\n", charset)
+                if data is None:
+                    continue
+                with self.subTest(language=language, charset=charset):
+                    self.assertEqual(self.verdict_of(data)[0], word)
+
+    def test_unsure_names_the_two_likeliest(self):
+        word, words = self.verdict_of(b"x\xe9y")
+        self.assertEqual(word, "unsure")
+        self.assertRegex(words, r"^(the alternate set|the PC set|Windows-1252 / ISO-8859-1|code page 850|Mac Roman) or "
+                                r"(the alternate set|the PC set|Windows-1252 / ISO-8859-1|code page 850|Mac Roman)$")
+
+    def test_errors_and_status(self):
+        (self.folder / "a: b.txt").write_bytes(b"plain\n")
+        (self.folder / "folder").mkdir()
+        made = self.guess("missing", "a: b.txt", "folder")
+        self.assertEqual(made.returncode, 1)
+        self.assertEqual(made.stdout, b"a: b.txt: ascii  ASCII, the same text in every set\n")
+        self.assertEqual(made.stderr.decode().splitlines(),
+                         ["altguess: missing: cannot be opened (No such file or directory)",
+                          "altguess: folder: cannot be read (Is a directory)"])
+        usage = self.guess()
+        self.assertEqual((usage.returncode, usage.stdout), (2, b""))
+        self.assertTrue(usage.stderr.startswith(b"usage: altguess FILE...\n"))
+
+    def test_standard_input(self):
+        made = self.guess("/dev/stdin", input=encode(SENTENCES["German"], "cp437"))
+        self.assertEqual((made.returncode, made.stdout), (0, b"/dev/stdin: pc  the PC set (German)\n"))
+
+    def test_a_large_file_in_constant_memory(self):
+        # 64 MiB of the PC set's text, its largest resident set no larger
+        # than for a small file.
+        big = self.folder / "big.pc"
+        with open(big, "wb") as out:
+            piece = encode(SENTENCES["German"] + "\r\n", "cp437") * 1000
+            for _ in range((64 << 20) // len(piece)):
+                out.write(piece)
+        small = self.folder / "small.pc"
+        small.write_bytes(piece)
+
+        def peak_kib(path):
+            made = subprocess.run(["/usr/bin/time", "-f", "%M", str(ALTGUESS), str(path)], capture_output=True, timeout=120)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            self.assertIn(b": pc  the PC set (German)\n", made.stdout)
+            return int(made.stderr.split()[-1])
+
+        self.assertLessEqual(peak_kib(big), peak_kib(small) + 256)
+
+
+if __name__ == "__main__":
+    unittest.main()
