@@ -4,7 +4,16 @@ set(ALTTOPC_MAINTAINER "alttopc developers <alttopc@example.org>"
   CACHE STRING "The packages' maintainer, as Name <address>")
 find_program(GZIP gzip REQUIRED)
 
-install(TARGETS alttopc pctoalt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS alttopc pctoalt altguess RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# altguess's page names no place, and is the same for every install.
+set(altguess_page ${CMAKE_CURRENT_BINARY_DIR}/man/altguess.1.gz)
+add_custom_command(OUTPUT ${altguess_page}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+  COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/man/altguess.1 > ${altguess_page}
+  DEPENDS man/altguess.1
+  VERBATIM)
+install(FILES ${altguess_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The manual pages carry the version, its date and where the charmap and the
 # DOS programs are; both are made from one source (cmake/man_page.cmake).
@@ -43,6 +52,7 @@ foreach(variant configured usr relative)
       DEPENDS ${page_source} cmake/man_page.cmake
       VERBATIM)
     list(APPEND installed_pages ${target})
+    list(APPEND installed_pages ${altguess_page})
   endforeach()
 endforeach()
 # The pages of the build tree, for `man -l` and the tests.

@@ -17,7 +17,8 @@ endforeach()
 add_custom_command(OUTPUT ${windows_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_folder}/examples
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:alttopc> $<TARGET_FILE:pctoalt> ${windows_folder}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:alttopc> $<TARGET_FILE:pctoalt> $<TARGET_FILE:altguess>
+          ${windows_folder}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/README-windows.txt
           -DTARGET=${windows_folder}/README.txt -DCONFIGURE=ON
           -DPROJECT_VERSION=${PROJECT_VERSION} -DWINDOWS_FOLDER=${windows_name}
@@ -31,7 +32,7 @@ add_custom_command(OUTPUT ${windows_zip}
   COMMAND ${CMAKE_COMMAND} -E chdir ${windows_stage}
           ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip --mtime=${ALTTOPC_DATE}
           ${windows_name}
-  DEPENDS alttopc pctoalt docs/README-windows.txt LICENSE docs/tables.txt ${alternate_charmap} ${windows_web_page}
+  DEPENDS alttopc pctoalt altguess docs/README-windows.txt LICENSE docs/tables.txt ${alternate_charmap} ${windows_web_page}
           ${windows_samples} cmake/crlf.cmake
   VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${windows_zip})

@@ -15,7 +15,8 @@ examples=$source/examples
 check_tree() {
     root=$1
     dos_dir=$2
-    for file in bin/alttopc bin/pctoalt share/man/man1/alttopc.1.gz share/man/man1/pctoalt.1.gz \
+    for file in bin/alttopc bin/pctoalt bin/altguess share/man/man1/alttopc.1.gz share/man/man1/pctoalt.1.gz \
+            share/man/man1/altguess.1.gz \
             share/doc/alttopc/copyright share/doc/alttopc/README.md share/doc/alttopc/tables.md \
             share/doc/alttopc/changelog.gz share/doc/alttopc/examples/menu.alt \
             share/alttopc/alternate.charmap share/doc/alttopc/alttopc.html; do

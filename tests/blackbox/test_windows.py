@@ -379,9 +379,21 @@ class Cmd(WindowsTest):
         self.assertEqual((self.folder / "fourth.bin").read_bytes(), translate("alttopc", data))
 
 
+class Altguess(WindowsTest):
+    def test_each_file_s_set_under_wine(self):
+        (self.folder / "letter.pc").write_bytes("Où est la fenêtre? Le garçon a déjà mangé.\r\n".encode("cp437"))
+        (self.folder / "caf\u00e9 notes.txt").write_bytes("Où est la fenêtre?\n".encode())
+        made = self.run_program("altguess", "letter.pc", "caf\u00e9 notes.txt", "missing")
+        self.assertEqual(made.returncode, 1)
+        self.assertEqual(made.stdout.decode().splitlines(),
+                         ["letter.pc: pc  the PC set (French)", "caf\u00e9 notes.txt: utf-8  UTF-8 text"])
+        self.assertEqual(made.stderr.decode().splitlines(), ["altguess: missing: cannot be opened"])
+        self.assertEqual(self.run_program("altguess").returncode, 2)
+
+
 class Distribution(WindowsTest):
     def test_programs_import_only_system_dlls(self):
-        for name in ["alttopc", "pctoalt"]:
+        for name in ["alttopc", "pctoalt", "altguess"]:
             imports = subprocess.run([os.environ.get("OBJDUMP", "x86_64-w64-mingw32-objdump"), "-p",
                                       str(PROGRAM_DIR / f"{name}.exe")], capture_output=True,
                                      text=True, check=True).stdout
@@ -400,9 +412,9 @@ class Distribution(WindowsTest):
         folder = Path(os.environ.get("WINDOWS_ZIP", "")).stem + "/"
         samples = ["menu.alt", "menu.pc", "invoice.pc", "invoice.alt"]
         self.assertEqual(sorted(files), sorted(folder + name for name in [
-            "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "TABLES.TXT",
+            "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "altguess.exe", "TABLES.TXT",
             "alternate.charmap", "alttopc.html", *(f"examples/{sample}" for sample in samples)]))
-        for name in ["alttopc.exe", "pctoalt.exe"]:
+        for name in ["alttopc.exe", "pctoalt.exe", "altguess.exe"]:
             self.assertEqual(files[folder + name], (PROGRAM_DIR / name).read_bytes())
         for name in ["README.txt", "LICENSE.txt", "TABLES.TXT"]:
             text = files[folder + name]
