@@ -456,7 +456,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await page().focus("#results .show");
     await page().keyboard.press("Enter");
     await waitFor("!document.getElementById('preview').hidden");
-    assert.deepEqual(await page().$$eval("#results li:first-child #preview pre", (views) =>
+    assert.deepEqual(await page().$$eval("#preview pre", (views) =>
       views.map((view) => document.getElementById(view.getAttribute("aria-labelledby")).textContent)), ["As the old machine shows it", "The result"]);
     await page().focus('input[name="to"][value="pc"]');
     await page().keyboard.press("ArrowDown");
