@@ -59,12 +59,18 @@ constexpr ByteClass class_of(char32_t c)
         return {no_break_space, 0, false};
     if (c >= 0x2500 && c <= 0x25A0)
         return {box, 0, false};
-    // Latin letters from U+0100 and Greek ones: letters of other languages.
-    if ((c >= 0x100 && c <= 0x24F) || (c >= 0x370 && c <= 0x3FF) || c == 0xAA || c == 0xBA || c == 0xB5)
+    // Latin letters from U+0100: letters of other languages. (The Greek
+    // letters of the PC set are its signs of mathematics.)
+    if ((c >= 0x100 && c <= 0x24F) || c == 0xAA || c == 0xBA)
         return {foreign_letter, 0, false};
     if (c < 0x80)
         return {edge, 0, false};
     return {sign, 0, false};
+}
+
+constexpr bool is_blank(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
 }
 
 constexpr SetClasses classes_of(const char32_t (&set)[256])
@@ -101,7 +107,7 @@ constexpr unsigned box_after_box = 4;
 // Enough pairs weighed for any verdict: the rest of a file is only checked.
 constexpr unsigned long long pairs_enough = 1 << 16;
 // How much better the best set must read than the next for a verdict.
-constexpr unsigned long long sure_margin = 40;
+constexpr unsigned long long sure_margin = 24;
 
 } // namespace
 
@@ -125,6 +131,12 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             cost += box_by_letter;
         if ((a.kind == sign && b.kind == letter) || (a.kind == letter && b.kind == sign))
             cost += sign_by_letter;
+        // A no-break space stands between a word and a sign, not before a
+        // space or a line end, and it ends a word only where a sign follows.
+        if ((a.kind == no_break_space && b.kind == letter) || (a.kind == letter && b.kind == no_break_space))
+            cost += sign_by_letter / 2;
+        if ((a.kind == no_break_space && is_blank(byte)) || (b.kind == no_break_space && is_blank(before)))
+            cost += sign_by_letter;
         if (a.kind == letter && b.kind == letter && !a.upper && b.upper)
             cost += upper_after_lower;
         common_[c] += cost;
@@ -132,6 +144,19 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             for (unsigned l = 0; l < model_language_count; ++l)
                 letters_[c][l] += letter_pair_cost[l][a.letter][b.letter];
     }
+}
+
+// ASCII reads the same in every set, but its words say which language the
+// text is in, against which each set's reading of the other bytes is weighed.
+void Guesser::score_ascii_pair(unsigned char before, unsigned char byte)
+{
+    const ByteClass a = candidate_classes[alternate].code[before];
+    const ByteClass b = candidate_classes[alternate].code[byte];
+    if (a.letter == 0 && b.letter == 0)
+        return;
+    ++ascii_pairs_;
+    for (unsigned l = 0; l < model_language_count; ++l)
+        ascii_letters_[l] += letter_pair_cost[l][a.letter][b.letter];
 }
 
 void Guesser::validate_utf8(unsigned char byte)
@@ -178,7 +203,7 @@ void Guesser::read(const unsigned char* bytes, size_t count)
         // nothing more of the model or of UTF-8: ASCII text, or any text once
         // its verdict lies with the model and the model has read enough.
         const bool high_done = !utf8_valid_ && scored_pairs_ >= pairs_enough;
-        if (count - i >= 8 && (high_done || (utf8_needed_ == 0 && last_ < 0x80))) {
+        if (count - i >= 8 && ascii_pairs_ >= pairs_enough && (high_done || (utf8_needed_ == 0 && last_ < 0x80))) {
             unsigned long long word;
             memcpy(&word, bytes + i, 8);
             const unsigned long long ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
@@ -201,6 +226,8 @@ void Guesser::read(const unsigned char* bytes, size_t count)
         high_bytes_ += byte >= 0x80;
         if ((byte >= 0x80 || last_ >= 0x80) && scored_pairs_ < pairs_enough)
             score_pair(last_, byte);
+        else if (byte < 0x80 && last_ < 0x80 && ascii_pairs_ < pairs_enough)
+            score_ascii_pair(last_, byte);
         last_ = byte;
     }
 }
@@ -233,10 +260,11 @@ Result Guesser::result() const
     unsigned language[candidate_count];
     for (unsigned c = 0; c < candidate_count; ++c) {
         language[c] = 0;
+        const auto letters = [&](unsigned l) { return ended.letters_[c][l] + ascii_letters_[l]; };
         for (unsigned l = 1; l < model_language_count; ++l)
-            if (ended.letters_[c][l] < ended.letters_[c][language[c]])
+            if (letters(l) < letters(language[c]))
                 language[c] = l;
-        total[c] = ended.common_[c] + ended.letters_[c][language[c]];
+        total[c] = ended.common_[c] + letters(language[c]);
     }
     unsigned best = 0;
     for (unsigned c = 1; c < candidate_count; ++c)

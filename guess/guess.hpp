@@ -32,6 +32,7 @@ public:
 
 private:
     void score_pair(unsigned char before, unsigned char byte);
+    void score_ascii_pair(unsigned char before, unsigned char byte);
     void validate_utf8(unsigned char byte);
 
     unsigned long long size_;
@@ -51,6 +52,9 @@ private:
     // language shares, and the letters' part for each language.
     unsigned long long common_[candidate_count];
     unsigned long long letters_[candidate_count][16];
+    // The ASCII letters' part, the same for every set, for each language.
+    unsigned long long ascii_pairs_;
+    unsigned long long ascii_letters_[16];
 };
 
 // The verdict as scripts take it: "alternate", "utf-8", ...
