@@ -4,9 +4,11 @@
 // on its files input in Firefox, whose driver cannot set a folder), from the
 // alternate set into UTF-8. Each is timed in the page from the first
 // "Converting" to "Done", with the longest that a timer set for every 5 ms
-// on the page's thread waited meanwhile: the longest the page answered
-// nothing. Targets: 50 000 files within 10 times the 5 000-file time, and no
-// wait over 200 ms.
+// on the page's thread waited meanwhile, from the moment the browser hands
+// the files to the page: the longest the page answered nothing. (The time
+// that the browser takes to hand a folder over, before the page sees a file,
+// is its own, and is shown apart.) Targets: 50 000 files within 10 times the
+// 5 000-file time, and no wait over 200 ms.
 //   node bench/web_folder.mjs [BUILD_DIR] [chromium|firefox] [--quick]
 // --quick: 1 000 and 5 000 files only.
 import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -41,10 +43,23 @@ function writeFolder(root, count) {
 // says "Done", and the longest wait of a 5 ms timer from the choice on.
 const watch = () => {
   const status = document.getElementById("status");
-  const marks = { start: 0, end: 0, longest: 0 };
+  const marks = { start: 0, end: 0, longest: 0, longestAt: 0, chosen: performance.now(), handed: 0, handing: 0 };
   window.benchMarks = marks;
   let last = performance.now();
-  const timer = setInterval(() => { const now = performance.now(); marks.longest = Math.max(marks.longest, now - last); last = now; }, 5);
+  const timer = setInterval(() => {
+    const now = performance.now();
+    if (now - last > marks.longest) Object.assign(marks, { longest: now - last, longestAt: last });
+    last = now;
+  }, 5);
+  // When the browser hands the files over: what comes before is its own.
+  // The waits are counted from then on; the longest before, the browser's.
+  document.addEventListener("change", () => {
+    if (marks.handed) return;
+    marks.handed = performance.now();
+    marks.handing = Math.max(marks.longest, marks.handed - last);
+    marks.longest = 0;
+    last = marks.handed;
+  }, true);
   const observer = new MutationObserver(() => {
     const now = performance.now();
     if (!marks.start && status.textContent.startsWith("Converting")) marks.start = now;
@@ -62,9 +77,12 @@ async function timed(browser, name, root, paths) {
     if (name === "chromium") await (await tab.page.$("#folder")).uploadFile(root);
     else await (await tab.page.$("#files")).uploadFile(...paths);
     await tab.page.waitForFunction("window.benchMarks.end > 0", { timeout: 1_800_000, polling: 200 });
-    const { start, end, longest } = await tab.page.evaluate(() => window.benchMarks);
-    const lines = await tab.page.$$eval("#results a[download]", (links) => links.length);
-    return { seconds: (end - start) / 1000, longest, lines };
+    const { start, end, longest, longestAt, chosen, handed, handing: handingWait } = await tab.page.evaluate(() => window.benchMarks);
+    // The results kept, of which the page draws only the lines in sight.
+    const lines = await tab.page.evaluate(() => page.saved.length);
+    return { seconds: (end - start) / 1000, longest, lines, before: (start - chosen) / 1000, handing: (handed - chosen) / 1000,
+      ours: start - handed, handingWait,
+      where: longestAt < start ? "before the first file" : `${((longestAt - start) / 1000).toFixed(1)} s in` };
   } finally {
     await tab.close();
   }
@@ -84,11 +102,14 @@ try {
     const seconds = {};
     try {
       for (const [count, root, paths] of folders) {
-        const { seconds: s, longest, lines } = await timed(browser, name, root, paths);
+        const { seconds: s, longest, lines, before, handing, ours, handingWait, where } = await timed(browser, name, root, paths);
         seconds[count] = s;
         ok &&= lines === count && longest <= 200;
         console.log(`  ${String(count).padStart(6)} files: ${s.toFixed(1)} s, ${(count / s).toFixed(0)} files/s, longest wait ` +
-          `${longest.toFixed(0)} ms (target: 200)${lines === count ? "" : `, but ${lines} links`}`);
+          `${longest.toFixed(0)} ms (target: 200), ${where}; from the choice to the first file ${before.toFixed(1)} s: ` +
+          `the browser's own handing over of the files ${handing.toFixed(1)} s (its longest wait ${handingWait.toFixed(0)} ms), ` +
+          `then the page's ${ours.toFixed(0)} ms` +
+          `${lines === count ? "" : `, but ${lines} results`}`);
       }
     } finally {
       await browser.close();

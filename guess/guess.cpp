@@ -94,9 +94,10 @@ static_assert(candidate_classes[alternate].code[0x85].kind == control && candida
               "the PC's é is a control code in the alternate set, the alternate set's a piece of box drawing in the PC's");
 
 // What a byte of each kind costs beyond its letters, in quarters of a bit:
-// signs are rarer than letters, and a control code or a code that names
-// nothing is all but never text.
-constexpr unsigned kind_cost[] = {0, 0, 48, 48, 24, 12, 100, 100};
+// signs are rarer than letters, box drawing comes in runs (whose pieces after
+// the first cost little), and a control code or a code that names nothing is
+// all but never text.
+constexpr unsigned kind_cost[] = {0, 0, 48, 48, 48, 12, 100, 100};
 // Box drawing beside a letter, a sign beside one (signs stand between words),
 // and an upper-case letter after a lower-case one.
 constexpr unsigned box_by_letter = 48;

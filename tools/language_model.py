@@ -58,6 +58,25 @@ def finnish():
     return words
 
 
+# The short words that running text is full of and that word lists, made of
+# the words a dictionary explains, may lack; written here, each counted as
+# often as FREQUENT words of a list.
+FREQUENT = 200
+FUNCTION_WORDS = {
+    "French": "à où là déjà très après être même été où ça voilà",
+    "German": "für über können müssen während größer schön zurück später",
+    "Spanish": "él sí más está están qué cómo también después así sólo",
+    "Portuguese": "é à há já não são está também até após você será",
+    "Italian": "è più già perché così può però città là né",
+    "Catalan": "és què més també però així només després perquè",
+    "Dutch": "één twee één café",
+    "Swedish": "på så för är någon också när även än",
+    "Danish": "på så være også både efter før når",
+    "Norwegian": "på så være også både før når får",
+    "Icelandic": "á í ég það við að þú hér með sér",
+    "Finnish": "että tämä myös vähän yhä jää tässä nämä",
+}
+
 LANGUAGES = [
     ("French", dict_words("french")),
     ("German", dict_words("ngerman")),
@@ -74,15 +93,16 @@ LANGUAGES = [
 ]
 
 
-def costs(words):
+def costs(words, frequent):
     counts = [[0] * SIZE for _ in range(SIZE)]
-    for word in set(words):
+    weighted = [(word, 1) for word in set(words)] + [(word, FREQUENT) for word in frequent.split()]
+    for word, weight in weighted:
         word = word.lower()
         if not word or any(c not in INDEX for c in word):
             continue
         sequence = [EDGE] + [INDEX[c] for c in word] + [EDGE]
         for a, b in zip(sequence, sequence[1:]):
-            counts[a][b] += 1
+            counts[a][b] += weight
     table = []
     for a in range(SIZE):
         total = sum(counts[a])
@@ -116,7 +136,7 @@ def main():
     print("inline constexpr unsigned char letter_pair_cost[model_language_count][model_size][model_size] = {")
     for name, words in LANGUAGES:
         print(f"    {{ // {name}")
-        for row in costs(words()):
+        for row in costs(words(), FUNCTION_WORDS[name]):
             print("        {", end="")
             for at in range(0, SIZE, 16):
                 print(("" if at == 0 else "\n         ") + " ".join(f"{c}," for c in row[at:at + 16]), end="")
