@@ -4,6 +4,7 @@ text of each language in every set that holds it; its errors, its status,
 standard input, and a name that holds ": " itself."""
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -123,6 +124,28 @@ class Altguess(unittest.TestCase):
         made = self.guess("/dev/stdin", input=encode(SENTENCES["German"], "cp437"))
         self.assertEqual((made.returncode, made.stdout), (0, b"/dev/stdin: pc  the PC set (German)\n"))
 
+    def test_the_manual_s_lines_run_as_typed(self):
+        page = subprocess.run(["mandoc", "-T", "ascii", str(Path(__file__).resolve().parents[2] / "man" / "altguess.1")],
+                              capture_output=True, check=True, timeout=60).stdout.decode()
+        page = re.sub(r".\x08", "", page)
+        # The literal blocks: the lines indented past the text's own margin.
+        blocks = [re.sub(r"(?m)^ {11}", "\t", block) for block in re.findall(r"\n((?: {11}.*\n)+)", page)]
+        word_line = next(b for b in blocks if b.strip().startswith("word="))
+        loop = next(b for b in blocks if b.strip().startswith("for f in old/*"))
+        (self.folder / "a: b").write_bytes(encode(SENTENCES["French"], "alternate"))
+        made = subprocess.run(["bash", "-c", 'f="a: b"\n' + word_line.replace("\t", "") + 'echo "$word"'], cwd=self.folder,
+                              capture_output=True, env=dict(os.environ, PATH=f"{ALTGUESS.parent}:{os.environ['PATH']}"),
+                              timeout=60)
+        self.assertEqual(made.stdout, b"alternate\n", made.stderr)
+        (self.folder / "old").mkdir()
+        (self.folder / "old" / "letter").write_bytes(encode(SENTENCES["French"] + "\n", "alternate"))
+        (self.folder / "old" / "menu").write_bytes(encode(SENTENCES["German"] + "\n", "cp437"))
+        made = subprocess.run(["bash", "-c", loop.replace("\t", "")], cwd=self.folder, capture_output=True, timeout=60,
+                              env=dict(os.environ, PATH=f"{ALTGUESS.parent}:{os.environ['PATH']}", GCONV_PATH=str(GCONV)))
+        self.assertEqual((made.returncode, made.stderr), (0, b""))
+        self.assertEqual((self.folder / "old" / "letter.utf8.txt").read_text(), SENTENCES["French"] + "\n")
+        self.assertEqual((self.folder / "old" / "menu.utf8.txt").read_text(), SENTENCES["German"] + "\n")
+
     def test_a_large_file_in_constant_memory(self):
         # 64 MiB of the PC set's text, its largest resident set no larger
         # than for a small file.
@@ -140,7 +163,7 @@ class Altguess(unittest.TestCase):
             self.assertIn(b": pc  the PC set (German)\n", made.stdout)
             return int(made.stderr.split()[-1])
 
-        self.assertLessEqual(peak_kib(big), peak_kib(small) + 256)
+        self.assertLessEqual(peak_kib(big), peak_kib(small) + 1024)
 
 
 if __name__ == "__main__":

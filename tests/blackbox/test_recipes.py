@@ -77,12 +77,17 @@ class Recipes(unittest.TestCase):
                               capture_output=True, timeout=120)
 
 
+# The same French text in three sets, for the mixed folder.
+MIXED_TEXT = "Où est la fenêtre? Le garçon a déjà mangé sa crème près de l'église.\n"
+MIXED = {"letter": alternate(MIXED_TEXT), "invoice": MIXED_TEXT.encode("cp437"), "notes": MIXED_TEXT.encode()}
+
+
 class ReadmeRecipes(Recipes):
     recipes = readme_recipes()
 
     def test_the_readme_shows_every_recipe_that_is_run(self):
         self.assertEqual(list(self.recipes),
-                         ["folder", "tree", "tree-utf8", "in-place", "utf-8", "charmap", "python"])
+                         ["folder", "tree", "tree-utf8", "in-place", "mixed", "utf-8", "charmap", "python"])
 
     def test_the_recipes_in_order_in_one_folder_ruin_nothing(self):
         # As a user follows them: every file keeps what its name says it holds.
@@ -96,6 +101,9 @@ class ReadmeRecipes(Recipes):
             (self.folder / "old" / name).write_bytes(data)
         (self.folder / "notes.utf8.txt").write_text(notes)
         (self.folder / "letter.pc").write_bytes(b"an older translation")
+        (self.folder / "mixed").mkdir()
+        for name, data in MIXED.items():
+            (self.folder / "mixed" / name).write_bytes(data)
         for name, script in self.recipes.items():
             with self.subTest(name):
                 result = self.run_shell(script)
@@ -113,9 +121,22 @@ class ReadmeRecipes(Recipes):
             ["iconv", "-f", str(CHARMAP), "-t", "UTF-8"], input=data, capture_output=True,
             check=True, timeout=60).stdout for name, data in tree.items()})
         expected.update({f"back/{name}": data for name, data in tree.items()})
+        expected.update({f"utf8/{name}.utf8.txt": MIXED_TEXT.encode() for name in MIXED})
         for name, data in expected.items():
             self.assertEqual((self.folder / name).read_bytes(), data, name)
         self.assertFalse((self.folder / "letter.pc.new").exists())
+
+    def test_a_mixed_folder_each_file_from_its_own_set(self):
+        (self.folder / "mixed").mkdir()
+        for name, data in {**MIXED, "short": b"x\xe9y"}.items():
+            (self.folder / "mixed" / name).write_bytes(data)
+        result = self.run_shell(self.recipes["mixed"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stderr.decode(), r"^mixed/short: unsure  .* or .*\n$")
+        self.assertEqual(sorted(p.name for p in (self.folder / "utf8").iterdir()),
+                         ["invoice.utf8.txt", "letter.utf8.txt", "notes.utf8.txt"])
+        for name in MIXED:
+            self.assertEqual((self.folder / "utf8" / f"{name}.utf8.txt").read_text(), MIXED_TEXT, name)
 
     def test_a_whole_folder(self):
         files = {"letter one.alt": sample(5000), "menu.alt": sample(300, seed=3), "empty.alt": b""}
@@ -172,14 +193,14 @@ class ReadmeRecipes(Recipes):
 
 class Readme(unittest.TestCase):
     """A README for users first: what the programs are on the first screen, the
-    two set-up commands in the first 60 lines, at most 170 lines (the details
+    two set-up commands in the first 60 lines, at most 180 lines (the details
     are the manual's and docs/'s), and every local link leads to a file."""
 
     text = (ROOT / "README.md").read_text()
 
     def test_the_first_screen_says_what_the_programs_are(self):
         lines = self.text.splitlines()
-        self.assertLessEqual(len(lines), 170)
+        self.assertLessEqual(len(lines), 180)
         self.assertTrue(lines[2].startswith("`alttopc` translates a file"), lines[2])
         heading = lines.index("## Building from source")
         commands = [i for i, line in enumerate(lines) if line.startswith("    scripts/install-deps")]
