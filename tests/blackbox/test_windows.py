@@ -491,6 +491,21 @@ class Recipes(WindowsTest):
         self.assertNotIn(b"not translated: a.alt", result.stdout)
         self.assertEqual((self.folder / "pc" / "a.pc").read_bytes(), translate("alttopc", sample(300)))
 
+    def test_a_mixed_folder_each_file_s_set(self):
+        text = "Où est la fenêtre? Le garçon a déjà mangé sa crème près de l'église.\r\n"
+        (self.folder / "mixed").mkdir()
+        # The French letters of the text are in both sets.
+        alternate = translate("pctoalt", text.encode("cp437"))
+        files = {"letter.txt": alternate, "menu.txt": text.encode("cp437"), "notes.txt": text.encode()}
+        for name, data in files.items():
+            (self.folder / "mixed" / name).write_bytes(data)
+        shutil.copy(PROGRAM_DIR / "altguess.exe", self.folder)
+        lines = readme_lines('for %%f in (mixed\\*) do altguess "%%f"')
+        self.run_batch(lines)
+        self.assertEqual(self.batch_output.decode().splitlines(),
+                         ["mixed\\letter.txt: alternate  the alternate set (French)",
+                          "mixed\\menu.txt: pc  the PC set (French)", "mixed\\notes.txt: utf-8  UTF-8 text"])
+
     def test_an_older_translation_is_kept_until_the_new_one_is_whole(self):
         data = sample(9000)
         (self.folder / "letter.alt").write_bytes(data)
