@@ -100,6 +100,7 @@ string(REPLACE "[docs/README-windows.txt](docs/README-windows.txt)" "`README.txt
   readme "${readme}")
 string(REPLACE "[man/alttopc-pctoalt.1.in](man/alttopc-pctoalt.1.in) (`man alttopc` once installed)"
   "`man alttopc`" readme "${readme}")
+string(REPLACE "[man/altguess.1](man/altguess.1)" "`man altguess`" readme "${readme}")
 string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
 string(REGEX REPLACE "\\[docs/([^]]*)\\]\\(docs/" "[\\1](" readme "${readme}")
 string(REPLACE "](docs/" "](" readme "${readme}")
