@@ -891,8 +891,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       pick("from", "alternate");
       pick("to", "pc");
       const watch = setInterval(() => {
+        // The bar is drawn with its line, at the next frame.
         const bar = document.querySelector("progress");
-        if (bar.value === 0) return;
+        if (!bar || bar.value === 0) return;
         clearInterval(watch);
         resolve(bar.value);
         pick("from", "pc");
