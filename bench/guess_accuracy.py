@@ -15,7 +15,6 @@ PC set, Windows-1252 (whose right verdict is `other`) and UTF-8.
 Debian's python3 is the one that has chardet and charset-normalizer.
 """
 import glob
-import importlib.util
 import os
 import random
 import statistics
@@ -35,9 +34,9 @@ LANGUAGES = {"French": ["fr"], "German": ["de"], "Spanish": ["es"], "Portuguese"
              "Finnish": ["fi"], "Icelandic": ["is"]}
 PER_LANGUAGE = 60 if QUICK else 360
 
-spec = importlib.util.spec_from_file_location("alternate_codec", BUILD / "python" / "alternate_codec.py")
-codec = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(codec)
+# The build's codec registers the alternate set with Python's codecs.
+sys.path.insert(0, str(BUILD / "python"))
+import alternate_codec  # noqa: E402,F401
 
 SETS = {"alternate": "alternate", "pc": "cp437", "windows-1252": "cp1252", "utf-8": "utf-8"}
 RIGHT = {"alternate": "alternate", "pc": "pc", "windows-1252": "other", "utf-8": "utf-8"}
