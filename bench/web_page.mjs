@@ -1,17 +1,18 @@
 // The web page's speed and memory in Debian's headless Chromium and Firefox
 // ESR, driven as a user drives it: a 256 MiB file (text, 5% of its bytes
-// from 80h up) chosen on the page's input, converted from the alternate set
-// to the PC set and then, by a click on "UTF-8 text", into UTF-8, each timed
-// in the page from the first "Converting" to "Done"; beside it, interleaved,
-// the native alttopc on the same file, and a loop of the benchmark's own in
-// a worker of the page that only reads the file, copies each read into a
-// WebAssembly memory and out a block at a time and keeps the copies as the
-// page keeps its results; three rounds, the median of each round's ratios.
-// Meanwhile a timer set for every 5 ms on the page's thread gives the
-// longest time that the page could answer nothing. Then a 1 GiB file and one
-// of 2100 MiB, each once: the time, the peak of the memory that the browser's
-// processes took beyond what they had before the file was chosen (the sum of
-// their proportional set sizes, every 100 ms), and the saved file's size and
+// from 80h up) and its UTF-8 form, each chosen on a fresh page, converted
+// from the alternate set to the PC set, from the alternate set into UTF-8
+// and from UTF-8 into the alternate set, each timed in the page from the
+// first "Converting" to "Done". Beside each, interleaved: the browser's plain
+// copy of its larger file (a loop of the benchmark's own, in a worker, that
+// reads the file as a stream and makes a Blob of its chunks), the parts of
+// that time, and the native tool on the same file (alttopc, iconv with the
+// module); three rounds, the median of each round's ratios. Meanwhile a
+// timer set for every 5 ms on the page's thread gives the longest time that
+// the page could answer nothing. Then a 1 GiB file and one of 2100 MiB,
+// each once: the time, the peak of the memory that the browser's processes
+// took beyond what they had before the file was chosen (the sum of their
+// proportional set sizes, every 100 ms), and the saved file's size and
 // slices from its start, middle and end against the table, or the page's
 // word that the browser cannot keep so large a result.
 //   node bench/web_page.mjs [BUILD_DIR] [chromium|firefox] [--quick]
@@ -34,34 +35,37 @@ const page = join(build, "web", "alttopc.html");
 const table = Buffer.from(readFileSync(new URL("../tests/fixtures/alt_to_pc.hex", import.meta.url), "ascii").replace(/\s+/g, ""), "hex");
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
-// The benchmark's own loop, in a worker: the reads alone, then the reads
-// copied through a WebAssembly memory a block at a time and kept, as the
-// page's worker keeps its results, until they can be read back.
+// The benchmark's own loops, in a worker: of each file, the reads alone; the
+// browser's plain copy (the reads made into a Blob, nothing translated), the
+// page's floor as dd is the programs'; and the plain copy with each read
+// also copied into a WebAssembly memory and out again a block at a time, the
+// copies that the page's translation cannot do without.
 const copyWorker = `
-onmessage = async ({ data: file }) => {
+onmessage = async ({ data: files }) => {
   const time = async (body) => { const start = performance.now(); await body(); return performance.now() - start; };
-  const readMs = await time(async () => { const reader = file.stream().getReader(); while (!(await reader.read()).done); });
   const memory = new Uint8Array(new WebAssembly.Memory({ initial: 2 }).buffer, 0, 65536);
-  const copyMs = await time(async () => {
+  const copy = async (file, through) => {
     const reader = file.stream().getReader();
-    const pieces = [];
-    let parts = [], length = 0;
+    const parts = [];
     for (;;) {
       const { value, done } = await reader.read();
       if (done) break;
+      if (!through) { parts.push(value); continue; }
       for (let at = 0; at < value.length; at += memory.length) {
         const part = value.subarray(at, at + memory.length);
         memory.set(part);
-        part.set(memory.subarray(0, part.length));
+        parts.push(memory.slice(0, part.length));
       }
-      parts.push(value);
-      length += value.length;
-      if (length >= 32 << 20) { pieces.push(new Blob(parts)); parts = []; length = 0; }
     }
-    const kept = new Blob([...pieces, ...parts]);
+    const kept = new Blob(parts);
     await kept.slice(kept.size - 1).arrayBuffer();
-  });
-  postMessage([readMs, copyMs]);
+  };
+  const times = [];
+  for (const file of files) {
+    const readMs = await time(async () => { const reader = file.stream().getReader(); while (!(await reader.read()).done); });
+    times.push({ readMs, plainMs: await time(() => copy(file, false)), throughMs: await time(() => copy(file, true)) });
+  }
+  postMessage(times);
 };`;
 
 function writeText(path, size) {
@@ -104,46 +108,78 @@ async function timed(tab, begin) {
   return [(end - start) / 1000, longest];
 }
 
-async function speed(browser, source, size) {
+// The page's conversion of one file, chosen on a fresh page after its sets:
+// seconds and the longest pause.
+async function pageTime(browser, path, from, to) {
+  const tab = await openPage(browser, pathToFileURL(page).href);
+  await tab.page.click(`input[name="from"][value="${from}"]`);
+  await tab.page.click(`input[name="to"][value="${to}"]`);
+  const result = await timed(tab, async () => (await tab.page.$("#files")).uploadFile(path));
+  await tab.close();
+  return result;
+}
+
+// The native tool's time for the same job, writing into `out`: alttopc, or
+// iconv with the module.
+function nativeTime(command, args, out) {
+  const start = performance.now();
+  execFileSync(command, args, { env: { ...process.env, GCONV_PATH: join(build, "gconv") } });
+  const seconds = (performance.now() - start) / 1000;
+  rmSync(out);
+  return seconds;
+}
+
+// Each direction beside the plain copy of its larger file (the UTF-8 side
+// for the UTF-8 directions), and the parts of the copy's time: the reads
+// alone, then making the blob (plain copy less the reads), then the copies
+// through the module's memory (less the plain copy), and what is left of the
+// page's time, the kernel and the page's own steps.
+async function speed(browser, alternate, utf8) {
   const rows = [];
+  const sizes = [statSync(alternate).size, statSync(utf8).size];
   for (let round = 1; round <= 3; round++) {
     const tab = await openPage(browser, pathToFileURL(page).href);
     await tab.page.evaluate(() => {
       const other = document.createElement("input");
       other.type = "file";
+      other.multiple = true;
       other.id = "bench-files";
       document.body.append(other);
     });
-    await (await tab.page.$("#bench-files")).uploadFile(source);
-    // A page whose policy allows no worker of the benchmark's (an older
-    // page) has no copy loop to compare with.
-    const [readMs, copyMs] = await tab.page.evaluate((code) => new Promise((resolve) => {
-      try {
-        const worker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
-        worker.onmessage = ({ data }) => { worker.terminate(); resolve(data); };
-        worker.onerror = () => resolve([NaN, NaN]);
-        worker.postMessage(document.getElementById("bench-files").files[0]);
-      } catch {
-        resolve([NaN, NaN]);
-      }
+    await (await tab.page.$("#bench-files")).uploadFile(alternate, utf8);
+    const copies = await tab.page.evaluate((code) => new Promise((resolve, reject) => {
+      const worker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+      worker.onmessage = ({ data }) => { worker.terminate(); resolve(data); };
+      worker.onerror = (event) => reject(new Error(event.message));
+      worker.postMessage([...document.getElementById("bench-files").files]);
     }), copyWorker);
-    const [pageS, pageLongest] = await timed(tab, () => chooseToPc(tab, source));
-    const [utf8S, utf8Longest] = await timed(tab, () => tab.page.click('input[name="to"][value="utf-8"]'));
     await tab.close();
-    const start = performance.now();
-    execFileSync(join(build, "alttopc"), [source, `${source}.pc`]);
-    const nativeS = (performance.now() - start) / 1000;
-    rmSync(`${source}.pc`);
-    const row = { pageS, utf8S, nativeS, copyS: copyMs / 1000, readS: readMs / 1000, longest: Math.max(pageLongest, utf8Longest) };
-    rows.push(row);
-    const rate = (s) => `${(size / s / 1e6).toFixed(0).padStart(5)} MB/s`;
-    console.log(`  round ${round}: page ${rate(pageS)}, to UTF-8 ${rate(utf8S)}, native alttopc ${rate(nativeS)}, ` +
-      `copy only ${rate(row.copyS)}, reads alone ${rate(row.readS)}; longest pause ${row.longest.toFixed(0)} ms`);
+    const [altCopy, utf8Copy] = copies.map((c) => ({ readS: c.readMs / 1000, plainS: c.plainMs / 1000, throughS: c.throughMs / 1000 }));
+    const directions = [
+      { name: "alternate → PC", copy: altCopy, page: await pageTime(browser, alternate, "alternate", "pc"),
+        native: nativeTime(join(build, "alttopc"), [alternate, `${alternate}.out`], `${alternate}.out`), nativeName: "alttopc" },
+      { name: "alternate → UTF-8", copy: utf8Copy, page: await pageTime(browser, alternate, "alternate", "utf-8"),
+        native: nativeTime("iconv", ["-f", "ALTERNATE", "-t", "UTF-8", "-o", `${alternate}.out`, alternate], `${alternate}.out`), nativeName: "iconv module" },
+      { name: "UTF-8 → alternate", copy: utf8Copy, page: await pageTime(browser, utf8, "utf-8", "alternate"),
+        native: nativeTime("iconv", ["-f", "UTF-8", "-t", "ALTERNATE//TRANSLIT", "-o", `${utf8}.out`, utf8], `${utf8}.out`), nativeName: "//TRANSLIT" },
+    ];
+    rows.push(directions);
+    const rate = (bytes, s) => `${(bytes / s / 1e6).toFixed(0)} MB/s`;
+    console.log(`  round ${round}: plain copy ${rate(sizes[0], altCopy.plainS)} (alternate), ${rate(sizes[1], utf8Copy.plainS)} (UTF-8); ` +
+      `longest pause ${Math.max(...directions.map((d) => d.page[1])).toFixed(0)} ms`);
+    for (const d of directions) {
+      const [pageS] = d.page;
+      console.log(`    ${d.name.padEnd(18)} page ${pageS.toFixed(2)} s, plain copy ${d.copy.plainS.toFixed(2)} s ` +
+        `(reads ${d.copy.readS.toFixed(2)}, blob ${(d.copy.plainS - d.copy.readS).toFixed(2)}, ` +
+        `through the module's memory ${(d.copy.throughS - d.copy.plainS).toFixed(2)}, rest ${(pageS - d.copy.throughS).toFixed(2)}), ` +
+        `${d.nativeName} ${d.native.toFixed(2)} s`);
+    }
   }
-  const ratio = (f) => median(rows.map(f)).toFixed(2);
-  console.log(`  medians: page / copy only ${ratio((r) => r.pageS / r.copyS)}, UTF-8 / other set ${ratio((r) => r.utf8S / r.pageS)} ` +
-    `(target: 2), page / native ${ratio((r) => r.pageS / r.nativeS)}, longest pause ${median(rows.map((r) => r.longest)).toFixed(0)} ms ` +
-    `(target: 50)`);
+  const median3 = (i, f) => median(rows.map((r) => f(r[i]))).toFixed(2);
+  const longest = median(rows.map((r) => Math.max(...r.map((d) => d.page[1])))).toFixed(0);
+  console.log(`  medians, page / plain copy (targets 1.2, 1.5, 1.5) and page / native: ` +
+    rows[0].map((d, i) => `${d.name} ${median3(i, (x) => x.page[0] / x.copy.plainS)}, ${median3(i, (x) => x.page[0] / x.native)}`).join("; ") +
+    `; longest pause ${longest} ms (target: 50)`);
 }
 
 // The memory that the browser's processes hold, in KiB: the sum of their
@@ -212,6 +248,8 @@ let ok = true;
 try {
   const source = join(scratch, "big.alt");
   writeText(source, size);
+  const utf8 = join(scratch, "big.utf8");
+  execFileSync("iconv", ["-f", "ALTERNATE", "-t", "UTF-8", "-o", utf8, source], { env: { ...process.env, GCONV_PATH: join(build, "gconv") } });
   // Beside 1 GiB, a result over 2 GiB, which Chromium keeps no more.
   const large = quick ? [] : [1024, 2100].map((mib) => [join(scratch, `large-${mib}.alt`), mib * MIB]);
   for (const [path, bytes] of large) writeText(path, bytes);
@@ -219,7 +257,7 @@ try {
     const browser = await launch(name);
     console.log(`${name} ${await browser.version()}:`);
     try {
-      await speed(browser, source, size);
+      await speed(browser, source, utf8);
       for (const [path, bytes] of large) ok = (await once(browser, path, bytes, scratch)) && ok;
     } finally {
       await browser.close();

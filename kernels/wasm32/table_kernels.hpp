@@ -58,10 +58,53 @@ void translate_lean_simd(unsigned char* block, unsigned count)
     translate_scalar(block + i, count - i, shaped_table);
 }
 
+// Text is mostly ASCII, which both tables keep but for their few patched
+// bytes: 64 bytes with nothing to change are left as they are, a few to
+// change are changed one by one through the table, and only 64 with many are
+// looked up whole, as `translate_lean_simd` does. Deciding for 64 bytes at a
+// time keeps the choice the same from one to the next in text and in binary
+// files alike, so that it is rarely mispredicted.
+template <const TranslationTable& shaped_table>
+void translate_text_simd(unsigned char* block, unsigned count)
+{
+    constexpr LowHalfPatches patches = low_half_patches(shaped_table);
+    static_assert(patches.fits, "every byte that the table changes is from 80h up or a patch");
+    constexpr unsigned few = 12;
+    v128_t steps[8];
+    for (unsigned r = 0; r < 8; ++r)
+        steps[r] = wasm_v128_load(lean_shape_for<shaped_table>.step[r]);
+    unsigned i = 0;
+    for (; i + 64 <= count; i += 64) {
+        v128_t bytes[4];
+        unsigned long long mask = 0;
+        for (unsigned v = 0; v < 4; ++v) {
+            bytes[v] = wasm_v128_load(block + i + 16 * v);
+            v128_t changed = bytes[v];
+            for (unsigned p = 0; p < patches.count; ++p)
+                changed = wasm_v128_or(changed, wasm_i8x16_eq(bytes[v], wasm_i8x16_splat(static_cast<signed char>(
+                                                                           patches.byte[p]))));
+            mask |= static_cast<unsigned long long>(wasm_i8x16_bitmask(changed)) << 16 * v;
+        }
+        if (mask == 0)
+            continue;
+        if (__builtin_popcountll(mask) > few) {
+            for (unsigned v = 0; v < 4; ++v)
+                wasm_v128_store(block + i + 16 * v, lean_lookup<lean_shape_for<shaped_table>>(steps, bytes[v]));
+            continue;
+        }
+        for (; mask != 0; mask &= mask - 1) {
+            unsigned char& byte = block[i + __builtin_ctzll(mask)];
+            byte = shaped_table.entry[byte];
+        }
+    }
+    translate_lean_simd<shaped_table>(block + i, count - i);
+}
+
 } // namespace
 
 template <const TranslationTable& table>
 inline constexpr TranslationKernel table_kernels[] = {
-    {"simd128", runs_everywhere, translate_lean_simd<table>},
+    {"simd128", runs_everywhere, translate_text_simd<table>},
+    {"simd128-lean", runs_everywhere, translate_lean_simd<table>},
     {"scalar", runs_everywhere, translate_scalar_for<table>},
 };
