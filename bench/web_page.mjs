@@ -7,7 +7,7 @@
 // copy of its larger file (a loop of the benchmark's own, in a worker, that
 // reads the file as a stream and makes a Blob of its chunks), the parts of
 // that time, and the native tool on the same file (alttopc, iconv with the
-// module); three rounds, the median of each round's ratios. Meanwhile a
+// module); five rounds, the median of each round's ratios. Meanwhile a
 // timer set for every 5 ms on the page's thread gives the longest time that
 // the page could answer nothing. Then a 1 GiB file and one of 2100 MiB,
 // each once: the time, the peak of the memory that the browser's processes
@@ -33,6 +33,7 @@ const build = args.find((a) => !browserNames.includes(a)) || new URL("../build",
 const chosenBrowsers = args.filter((a) => browserNames.includes(a));
 const page = join(build, "web", "alttopc.html");
 const table = Buffer.from(readFileSync(new URL("../tests/fixtures/alt_to_pc.hex", import.meta.url), "ascii").replace(/\s+/g, ""), "hex");
+const rounds = 5;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
 // The benchmark's own loops, in a worker: of each file, the reads alone; the
@@ -137,7 +138,7 @@ function nativeTime(command, args, out) {
 async function speed(browser, alternate, utf8) {
   const rows = [];
   const sizes = [statSync(alternate).size, statSync(utf8).size];
-  for (let round = 1; round <= 3; round++) {
+  for (let round = 1; round <= rounds; round++) {
     const tab = await openPage(browser, pathToFileURL(page).href);
     await tab.page.evaluate(() => {
       const other = document.createElement("input");

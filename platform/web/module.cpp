@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr unsigned block_size = 65536;
+// A megabyte: a call into the module, and a blob of its result, for each.
+constexpr unsigned block_size = 1 << 20;
 unsigned char block[block_size];
 // How often each byte value from 80h up was seen, for the page's count of
 // what was lost.
