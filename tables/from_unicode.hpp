@@ -115,20 +115,19 @@ inline constexpr from_unicode::AllChoices all_choices = from_unicode::merged();
 // The binary searches below find an entry only in a list in order.
 static_assert(from_unicode::ascending(all_choices.entry));
 
-// The entry for a character in entries ordered by character, or null. The
-// halving takes no branch, so that text whose characters come in no order
-// costs no mispredicted jumps.
+// The entry for a character in entries ordered by character, or null.
 template <class Entry, unsigned N>
 constexpr const Entry* entry_for(const Entry (&entries)[N], char32_t character)
 {
-    const Entry* first = entries;
-    for (unsigned length = N; length > 1;) {
-        const unsigned half = length / 2;
-        first = first[half].character < character ? first + half : first;
-        length -= half;
+    unsigned first = 0, last = N;
+    while (first < last) {
+        const unsigned middle = (first + last) / 2;
+        if (entries[middle].character < character)
+            first = middle + 1;
+        else
+            last = middle;
     }
-    first += first->character < character;
-    return first < entries + N && first->character == character ? first : nullptr;
+    return first < N && entries[first].character == character ? &entries[first] : nullptr;
 }
 
 constexpr unsigned high_count(const char32_t (&set)[256])

@@ -87,7 +87,7 @@ void translate_text_simd(unsigned char* block, unsigned count)
         }
         if (mask == 0)
             continue;
-        if (__builtin_popcountll(mask) > few) {
+        if (static_cast<unsigned>(__builtin_popcountll(mask)) > few) {
             for (unsigned v = 0; v < 4; ++v)
                 wasm_v128_store(block + i + 16 * v, lean_lookup<lean_shape_for<shaped_table>>(steps, bytes[v]));
             continue;
@@ -105,6 +105,5 @@ void translate_text_simd(unsigned char* block, unsigned count)
 template <const TranslationTable& table>
 inline constexpr TranslationKernel table_kernels[] = {
     {"simd128", runs_everywhere, translate_text_simd<table>},
-    {"simd128-lean", runs_everywhere, translate_lean_simd<table>},
     {"scalar", runs_everywhere, translate_scalar_for<table>},
 };
