@@ -1,5 +1,4 @@
 #include "kernels/kernels.hpp"
-#include "translator/translator.hpp"
 
 namespace {
 

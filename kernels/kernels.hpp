@@ -2,9 +2,9 @@
 // Each CPU family has its kernels in a folder of its own, as templates on the
 // table (kernels/<family>/table_kernels.hpp, the build's folder on the include
 // path): one for each level of the instruction set, fastest first, ending in
-// one that runs everywhere. kernels/alt_to_pc.cpp and kernels/pc_to_alt.cpp
-// make each table's list, and each program links its own; start-up picks
-// the first kernel that the CPU supports.
+// one that runs everywhere. kernels/lists.cpp makes each table's list, and
+// start-up picks the first kernel of its program's table that the CPU
+// supports.
 #pragma once
 
 #include "tables/translation_table.hpp"
@@ -24,7 +24,14 @@ struct KernelList {
 extern const KernelList alt_to_pc_kernels;
 extern const KernelList pc_to_alt_kernels;
 
+// The list of kernels that translate through one of the programs' tables.
+const KernelList& kernels_for(const TranslationTable& table);
+
 void choose_translation_kernel(const KernelList& kernels);
+
+// Replaces each byte of the block by its entry in the chosen list's table, in
+// place, with the kernel that choose_translation_kernel chose.
+void translate_block(unsigned char* block, unsigned count);
 
 inline bool runs_everywhere()
 {

@@ -1,4 +1,5 @@
+#include "tables/alt_to_pc.hpp"
 #include "translator/program.hpp"
 
 constexpr char program_name[] = "ALTTOPC";
-constexpr Program program = {messages::usage_message(program_name), alt_to_pc_kernels};
+constexpr Program program = {messages::usage_message(program_name), alt_to_pc_table};

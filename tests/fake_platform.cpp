@@ -37,7 +37,7 @@ bool platform::open_source(FileName name, FileHandle& handle)
     return true;
 }
 
-bool platform::open_destination(FileName name, FileHandle, FileHandle& handle)
+bool platform::open_destination(FileName name, FileHandle, FileHandle& handle, bool&)
 {
     fake.destination_name = static_cast<const char*>(name);
     if (log("create") || !fake.destination_creates)
@@ -51,7 +51,7 @@ bool platform::is_same_file(FileHandle, FileHandle)
     return fake.names_same_file;
 }
 
-bool platform::empty_destination(FileHandle)
+bool platform::empty_destination(FileHandle, bool)
 {
     if (log("empty"))
         return false;

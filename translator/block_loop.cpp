@@ -1,3 +1,4 @@
+#include "kernels/kernels.hpp"
 #include "translator/messages.hpp"
 #include "translator/translator.hpp"
 
@@ -20,7 +21,8 @@ Failure open_files(RunFiles& files)
 {
     if (!platform::open_source(files.names.source, files.source))
         return messages::source_cannot_be_opened;
-    if (!platform::open_destination(files.names.destination, files.source, files.destination))
+    if (!platform::open_destination(files.names.destination, files.source, files.destination,
+                                    files.destination_is_given))
         return messages::destination_cannot_be_opened;
     if (platform::is_same_file(files.source, files.destination))
         return messages::same_file;
@@ -33,12 +35,12 @@ Failure open_files(RunFiles& files)
 // system refuses to read) leaves an existing destination as it was. A short
 // write is a full disk; it ends the run as a failure, since the destination
 // is not the whole translation.
-Failure copy_blocks(FileHandle source, FileHandle destination)
+Failure copy_blocks(FileHandle source, FileHandle destination, bool destination_is_given)
 {
     unsigned count_read;
     if (!platform::read_file(source, block_buffer, block_size, count_read))
         return messages::read_error;
-    if (!platform::empty_destination(destination))
+    if (!platform::empty_destination(destination, destination_is_given))
         return messages::destination_cannot_be_opened;
     while (count_read > 0) {
         translate_block(block_buffer, count_read);
@@ -68,7 +70,7 @@ ExitStatus translate_file(const platform::FileNames& names)
     RunFiles files = {names};
     Failure failure = open_files(files);
     if (failure == nullptr)
-        failure = copy_blocks(files.source, files.destination);
+        failure = copy_blocks(files.source, files.destination, files.destination_is_given);
     if (failure != nullptr)
         platform::print_message(failure, files);
 

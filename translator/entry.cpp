@@ -1,10 +1,8 @@
-#include "translator/program.hpp"
 #include "translator/translator.hpp"
 
-void run_program()
+void run(const Program& program, const platform::FileNames& names)
 {
-    platform::FileNames names;
-    if (!platform::find_file_names(names)) {
+    if (names.source == nullptr) {
         platform::print_message(program.usage.text, platform::RunFiles{});
         platform::end_program(exit_usage);
     }

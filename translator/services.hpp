@@ -4,10 +4,11 @@
 
 namespace platform {
 
-// A handle to an open file, wide enough for any system's. 0 stands for no
-// open file; no platform hands it out for a file that the translator opened.
+// A handle to an open file, wide enough for any system's. -1 stands for no
+// open file: POSIX never gives it as a descriptor, and Windows gives it
+// (INVALID_HANDLE_VALUE) only for an open that failed.
 using FileHandle = long long;
-inline constexpr FileHandle no_file = 0;
+inline constexpr FileHandle no_file = -1;
 
 // A file name as the system's file services take it: bytes on POSIX, UTF-16
 // on Windows. The translator never looks inside one; it only hands it on.
@@ -24,6 +25,9 @@ struct RunFiles {
     FileNames names;
     FileHandle source = no_file;
     FileHandle destination = no_file;
+    // The destination is a stream that the program was given open (`>> log`,
+    // standard output), to be written where it stands.
+    bool destination_is_given = false;
 };
 
 // The two file names of this run; false when the command line does not hold
@@ -39,8 +43,9 @@ bool open_source(FileName name, FileHandle& handle);
 
 // Opens the destination for writing, creating it when it is missing, but
 // leaves what it holds: it may yet turn out to be the source. A new file
-// takes the permissions of the open source.
-bool open_destination(FileName name, FileHandle source, FileHandle& handle);
+// takes the permissions of the open source. Says whether the name stood for
+// a stream that the program was given open.
+bool open_destination(FileName name, FileHandle source, FileHandle& handle, bool& is_given);
 
 // True when the two open files are one file, so that emptying the
 // destination would destroy the source before it is read. Devices and pipes
@@ -49,7 +54,7 @@ bool is_same_file(FileHandle source, FileHandle destination);
 
 // Empties the destination when it is a file that the translation replaces;
 // a device, a pipe or a stream the run was given stays as it is.
-bool empty_destination(FileHandle destination);
+bool empty_destination(FileHandle destination, bool is_given);
 
 // Reads what the source gives, up to the count asked: a pipe or a terminal
 // gives what it has, as it comes. A count of 0 is the end of the source.

@@ -1,7 +1,7 @@
 // The work shared by both programs.
 #pragma once
 
-#include "tables/translation_table.hpp"
+#include "translator/program.hpp"
 #include "translator/services.hpp"
 
 enum ExitStatus : unsigned char {
@@ -20,14 +20,13 @@ inline constexpr unsigned block_size = 128 * 1024;
 // gives it.
 inline constexpr unsigned dos_block_size = 4096;
 
-[[noreturn]] void run_program();
+// The program's run on the names its command line gave: the usage message
+// when it gave no names (not exactly two), else the translation. The kernel
+// is chosen before.
+[[noreturn]] void run(const Program& program, const platform::FileNames& names);
 
 // Translates the source into the destination and reports any failure itself.
 ExitStatus translate_file(const platform::FileNames& names);
-
-// Replaces each byte of the block by its entry in the program's table, in
-// place, with the fastest of the program's kernels that start-up chose.
-void translate_block(unsigned char* block, unsigned count);
 
 // True when the handle was not open or closed cleanly.
 bool close_if_open(platform::FileHandle handle);

@@ -135,10 +135,6 @@ bool allows(int descriptor, bool for_writing)
     return mode == O_RDWR || mode == (for_writing ? O_WRONLY : O_RDONLY);
 }
 
-// Set when the destination is a copy of a stream the program was given,
-// which is written from where it stands and never emptied.
-bool destination_was_given = false;
-
 // A copy of a stream shares its offset and its append mode, and closing it
 // leaves the stream open. A stream that was closed at start, or that does
 // not allow the access, cannot be opened.
@@ -349,13 +345,14 @@ bool platform::open_source(FileName name, FileHandle& handle)
 // the system applies it, so that the translation of a private file is
 // private too; set-id bits are never passed on. An existing destination
 // keeps its own mode and owner.
-bool platform::open_destination(FileName name, FileHandle source, FileHandle& handle)
+bool platform::open_destination(FileName name, FileHandle source, FileHandle& handle,
+                                bool& is_given)
 {
     struct stat opened;
     const mode_t mode = fstat(static_cast<int>(source), &opened) == 0 && S_ISREG(opened.st_mode)
                             ? opened.st_mode & 0777
                             : 0666;
-    return open_named(name, O_WRONLY | O_CREAT, mode, handle, destination_was_given);
+    return open_named(name, O_WRONLY | O_CREAT, mode, handle, is_given);
 }
 
 // Character devices and pipes are never refused: emptying one destroys
@@ -376,10 +373,12 @@ bool platform::is_same_file(FileHandle source, FileHandle destination)
            is_same(opened_source, opened_destination);
 }
 
-bool platform::empty_destination(FileHandle destination)
+// A copy of a stream the program was given is written from where it stands
+// and never emptied.
+bool platform::empty_destination(FileHandle destination, bool is_given)
 {
     struct stat opened;
-    if (destination_was_given)
+    if (is_given)
         return true;
     if (fstat(static_cast<int>(destination), &opened) != 0)
         return false;

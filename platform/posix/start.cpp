@@ -1,18 +1,18 @@
-// Program start on a POSIX host.
+// Program start on a POSIX host. The shell has already split the arguments,
+// so each one is taken whole as a name.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 
 #include "kernels/kernels.hpp"
 #include "platform/command_line.hpp"
-#include "translator/program.hpp"
 #include "translator/translator.hpp"
 
 namespace {
 
 // With standard input, output or error closed at start, the next file opened
-// would take its number: messages would land in the destination, or the
-// source would get handle 0, which stands for no file. /dev/null fills them,
+// would take its number: messages would land in the destination, and a name
+// such as /dev/stdin would reach the run's own source. /dev/null fills them,
 // close-on-exec as every descriptor of the program's own, which tells it from
 // a stream the program was given: its name cannot be opened.
 void keep_standard_descriptors_open()
@@ -31,7 +31,6 @@ int main(int argc, char** argv)
     // Past a file-size limit, a write fails as on a full disk, with its
     // message, in place of a silent death.
     signal(SIGXFSZ, SIG_IGN);
-    keep_command_line(argc, argv);
-    choose_translation_kernel(program.kernels);
-    run_program();
+    choose_translation_kernel(kernels_for(program.table));
+    run(program, file_names_from(argc, argv));
 }

@@ -230,9 +230,11 @@ bool platform::open_source(FileName name, FileHandle& handle)
 
 // Opened, or created, without being emptied. Others may go on writing to it
 // as cmd does with `> b`. A hidden or system file is refused, as creating it
-// anew would be.
-bool platform::open_destination(FileName name, FileHandle, FileHandle& handle)
+// anew would be. Every name is a file's on Windows: standard output, reached
+// by the name of the file it was sent to, is that file.
+bool platform::open_destination(FileName name, FileHandle, FileHandle& handle, bool& is_given)
 {
+    is_given = false;
     // A file that another program holds without sharing its writing (cmd's
     // `>> source`) cannot be written; opened for no access at all, it can
     // still be recognised as the source, and emptying it fails.
@@ -263,7 +265,7 @@ bool platform::is_same_file(FileHandle source, FileHandle destination)
            is_same(opened_source, opened_destination);
 }
 
-bool platform::empty_destination(FileHandle destination)
+bool platform::empty_destination(FileHandle destination, bool)
 {
     const HANDLE handle = to_handle(destination);
     return GetFileType(handle) != FILE_TYPE_DISK ||

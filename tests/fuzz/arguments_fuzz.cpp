@@ -10,6 +10,7 @@
 #include "platform/command_line.hpp"
 #include "tests/fake_platform.hpp"
 #include "tests/fuzz/require.hpp"
+#include "translator/program.hpp"
 #include "translator/translator.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -35,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake = FakeSystem{};
     std::jmp_buf end;
     fake.on_end = &end;
-    keep_command_line(static_cast<int>(arguments.size()), vector.data());
     if (setjmp(end) == 0)
-        run_program();
+        run(program, file_names_from(static_cast<int>(arguments.size()), vector.data()));
 
     if (arguments.size() != 3) {
         require(fake.exit_status == exit_usage);
