@@ -305,7 +305,7 @@ constexpr bool every_entry_ends_in_ascii()
         if (last == nullptr)
             return false;
         for (unsigned i = 0; last[i] != 0; ++i)
-            if (last[i] >= 0x80 || (last[i] < 0x20 && last[i] != 0))
+            if (last[i] >= 0x80 || last[i] < 0x20)
                 return false;
     }
     return true;

@@ -151,7 +151,8 @@ bool check_kernels(void (*say)(const char*), bool every_kernel_must_run)
                 continue;
             }
             // The first disagreement is enough: it ends the kernel's check,
-            // and the kinds of data after it are not tried.
+            // and the offsets, lengths and kinds of data after it are not
+            // tried.
             bool kernel_agrees = true;
             for (const Data& data : data_kinds)
                 for (unsigned offset = 0; offset < 32 && kernel_agrees; ++offset)

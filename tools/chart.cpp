@@ -10,6 +10,7 @@
 #include "tables/characters.hpp"
 #include "tables/from_unicode.hpp"
 #include "tables/pc_to_alt.hpp"
+#include "tables/utf8.hpp"
 
 namespace {
 
@@ -29,17 +30,9 @@ Shown shown(char32_t character)
                            character == 0xFEFF;
     if (character <= 0x20 || (character >= 0x7F && character <= 0xA0) || is_unnamed(character) || invisible)
         return utf8;
-    unsigned length = 0;
-    if (character < 0x80) {
-        utf8.text[length++] = static_cast<char>(character);
-    } else if (character < 0x800) {
-        utf8.text[length++] = static_cast<char>(0xC0 | character >> 6);
-        utf8.text[length++] = static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        utf8.text[length++] = static_cast<char>(0xE0 | character >> 12);
-        utf8.text[length++] = static_cast<char>(0x80 | (character >> 6 & 0x3F));
-        utf8.text[length++] = static_cast<char>(0x80 | (character & 0x3F));
-    }
+    const Utf8Of encoded = utf8_of(character);
+    for (unsigned i = 0; i < encoded.length; ++i)
+        utf8.text[i] = static_cast<char>(encoded.byte[i]);
     return utf8;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 constexpr char set_name[] = "ALTERNATE//";
 
-enum class Direction { from_alternate, into_alternate_set };
+enum class Direction { alternate_to_ucs4, ucs4_to_alternate };
 
 // What the module keeps of a step, in its `__data`: the direction, and the
 // conversion function of the step after it once found (see function_of).
@@ -39,8 +39,8 @@ struct StepSlot {
 
 constexpr unsigned slot_count = 64;
 StepSlot slots[slot_count];
-StepSlot uncached_from = {{true}, Direction::from_alternate, false, {nullptr}};
-StepSlot uncached_into = {{true}, Direction::into_alternate_set, false, {nullptr}};
+StepSlot uncached_from = {{true}, Direction::alternate_to_ucs4, false, {nullptr}};
+StepSlot uncached_into = {{true}, Direction::ucs4_to_alternate, false, {nullptr}};
 
 StepSlot* take_slot(Direction direction)
 {
@@ -53,7 +53,7 @@ StepSlot* take_slot(Direction direction)
             return &slot;
         }
     }
-    return direction == Direction::from_alternate ? &uncached_from : &uncached_into;
+    return direction == Direction::alternate_to_ucs4 ? &uncached_from : &uncached_into;
 }
 
 StepSlot& slot_of(const __gconv_step* step)
@@ -153,7 +153,7 @@ int encode(Run& run, int flags, size_t* irreversible)
 
 int convert(const __gconv_step* step, const __gconv_step_data* data, Run& run, size_t* irreversible)
 {
-    return slot_of(step).direction == Direction::from_alternate
+    return slot_of(step).direction == Direction::alternate_to_ucs4
                ? decode(run)
                : encode(run, data->__flags, irreversible);
 }
@@ -201,13 +201,13 @@ __gconv_fct function_of(const __gconv_step* step)
 EXPORTED int gconv_init(__gconv_step* step)
 {
     if (strcmp(step->__from_name, set_name) == 0) {
-        step->__data = take_slot(Direction::from_alternate);
+        step->__data = take_slot(Direction::alternate_to_ucs4);
         step->__min_needed_from = 1;
         step->__max_needed_from = 1;
         step->__min_needed_to = 4;
         step->__max_needed_to = 4;
     } else if (strcmp(step->__to_name, set_name) == 0) {
-        step->__data = take_slot(Direction::into_alternate_set);
+        step->__data = take_slot(Direction::ucs4_to_alternate);
         step->__min_needed_from = 4;
         step->__max_needed_from = 4;
         step->__min_needed_to = 1;

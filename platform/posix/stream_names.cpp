@@ -1,8 +1,15 @@
+#include <string.h>
+
 #include "platform/posix/stream_names.hpp"
 
 namespace stream_names {
 
 namespace {
+
+unsigned length(const char* text)
+{
+    return static_cast<unsigned>(strlen(text));
+}
 
 // The kernel follows at most 40 links in one name.
 constexpr unsigned most_links = 40;
@@ -14,14 +21,6 @@ unsigned walked_length;
 char pending[2 * path_room];
 char spliced[2 * path_room];
 char target[path_room];
-
-unsigned length_of(const char* text)
-{
-    unsigned length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
 
 bool is(const char* part, unsigned length, const char* word)
 {
@@ -84,7 +83,7 @@ int number_in(const char* digits, unsigned length)
 
 bool is_text(const char* text, const char* word)
 {
-    return is(text, length_of(text), word);
+    return is(text, length(text), word);
 }
 
 // Where the last part of folder[0, end) starts, just after its slash; false
@@ -127,7 +126,7 @@ bool is_descriptor_folder(const char* folder, const Lookups& lookups)
 {
     if (is_text(folder, "/dev/fd"))
         return true;
-    unsigned end = length_of(folder);
+    unsigned end = length(folder);
     unsigned start;
     if (!find_last_part(folder, end, start) || !is(folder + start, end - start, "fd"))
         return false;
@@ -170,7 +169,7 @@ int descriptor_in_walked_folder(const char* part, unsigned length, const Lookups
 
 bool start_walk(const char* name, const Lookups& lookups)
 {
-    if (length_of(name) >= path_room || !copy(pending, sizeof pending, name, ""))
+    if (length(name) >= path_room || !copy(pending, sizeof pending, name, ""))
         return false;
     walked_length = 0;
     walked[0] = '\0';
@@ -178,7 +177,7 @@ bool start_walk(const char* name, const Lookups& lookups)
         return true;
     if (!lookups.current_folder(walked, path_room) || walked[0] != '/')
         return false;
-    walked_length = length_of(walked);
+    walked_length = length(walked);
     while (walked_length > 0 && walked[walked_length - 1] == '/')
         walked[--walked_length] = '\0';
     return true;

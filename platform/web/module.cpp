@@ -10,6 +10,7 @@
 #include "tables/alt_to_pc.hpp"
 #include "tables/characters.hpp"
 #include "tables/pc_to_alt.hpp"
+#include "tables/utf8.hpp"
 
 namespace {
 
@@ -37,10 +38,6 @@ void translate_by(int to_pc, unsigned char* bytes, unsigned count)
 }
 
 // Each code of a set as UTF-8: its length and its bytes, stored four at a time.
-struct Utf8Of {
-    unsigned char length;
-    unsigned char byte[4];
-};
 struct Utf8Table {
     Utf8Of code[256];
 };
@@ -48,20 +45,8 @@ struct Utf8Table {
 constexpr Utf8Table utf8_table(const char32_t (&set)[256])
 {
     Utf8Table table{};
-    for (unsigned code = 0; code < 256; ++code) {
-        const char32_t c = set[code];
-        Utf8Of& utf8 = table.code[code];
-        if (c < 0x80) {
-            utf8.byte[utf8.length++] = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            utf8.byte[utf8.length++] = static_cast<unsigned char>(0xC0 | c >> 6);
-            utf8.byte[utf8.length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-            utf8.byte[utf8.length++] = static_cast<unsigned char>(0xE0 | c >> 12);
-            utf8.byte[utf8.length++] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-            utf8.byte[utf8.length++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned code = 0; code < 256; ++code)
+        table.code[code] = utf8_of(set[code]);
     return table;
 }
 
