@@ -1,0 +1,299 @@
+"use strict";
+// The page puts the functions that both share after this script:
+// described().
+// The translator's WebAssembly modules: the SIMD build where the browser has
+// SIMD, the plain one elsewhere.
+const SIMD_MODULE = "@SIMD_MODULE@";
+const PLAIN_MODULE = "@PLAIN_MODULE@";
+
+const bytesOf = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+const started = (async () => {
+  const simd = bytesOf(SIMD_MODULE);
+  const { instance } = await WebAssembly.instantiate(WebAssembly.validate(simd) ? simd : bytesOf(PLAIN_MODULE));
+  return instance.exports;
+})();
+let translator, blockSize;
+
+// Each request is one message, and has one answer; a worker that is no
+// longer wanted is ended by the page, wherever it is.
+onmessage = async ({ data }) => {
+  try {
+    translator = await started;
+  } catch {
+    postMessage({ kind: "failed", reason: "no-webassembly" });
+    return;
+  }
+  blockSize = translator.block_size();
+  try {
+    postMessage(data.kind === "tables" ? tablesOf() : data.kind === "zip" ? await zipOf(data.entries) : await convert(data));
+  } catch (error) {
+    postMessage(error instanceof Failed ? { kind: "failed", ...error.said }
+      : { kind: "failed", reason: "fault", message: described(error) });
+  }
+};
+
+// A failure that the page tells the user of, with what it says.
+class Failed extends Error {
+  constructor(said) {
+    super(said.reason);
+    this.said = said;
+  }
+}
+
+// What the page shows each set with, and the tables it counts losses by.
+function tablesOf() {
+  const characters = (address) => new Uint32Array(translator.memory.buffer, address, 256).slice();
+  const table = (toPc) => new Uint8Array(translator.memory.buffer, translator.table(toPc ? 1 : 0), 256).slice();
+  return { kind: "tables", tables: { pc: table(true), alternate: table(false) },
+    characters: { alternate: characters(translator.alternate_characters()), pc: characters(translator.pc_characters()),
+      pcText: characters(translator.pc_text_characters()) } };
+}
+
+const block = () => new Uint8Array(translator.memory.buffer, translator.block(), blockSize);
+const output = (length) => new Uint8Array(translator.memory.buffer, translator.utf8_output(), length);
+
+// The first `count` bytes of the block, translated where they are: through
+// the program's table (the bytes from 80h up counted first), into UTF-8
+// text, or from UTF-8 text (`last`: the file ends with them). What they
+// become is a view of the module's memory, good until the next block.
+function translateBlock(count, from, to, last) {
+  if (from === "utf-8") {
+    const made = translator.utf8_read(count, last ? 1 : 0);
+    if (made < 0) throw new Failed({ reason: "not-utf-8", offset: translator.utf8_bad_offset() });
+    return output(made);
+  }
+  if (to === "utf-8") return output(translator.to_utf8(from === "pc" ? 1 : 0, count));
+  translator.tally(count);
+  translator.translate(to === "pc" ? 1 : 0, 0, count);
+  return block().subarray(0, count);
+}
+
+// What the module replaced in UTF-8 text: each character with the codes it
+// became and how often, and a count of the others.
+function replacedOf(to) {
+  const distinct = translator.utf8_distinct();
+  const words = new Uint32Array(translator.memory.buffer, translator.utf8_replaced(), 2 * distinct).slice();
+  const replaced = [];
+  for (let i = 0; i < distinct; i++) {
+    const length = translator.spelled(to === "pc" ? 1 : 0, words[2 * i]);
+    replaced.push({ character: words[2 * i], count: words[2 * i + 1],
+      codes: new Uint8Array(translator.memory.buffer, translator.spelling(), length).slice() });
+  }
+  return { replaced, others: translator.utf8_others() };
+}
+
+// The result is kept as it is made, a blob each 32 MiB, so that the browser
+// takes each in while the next is read, not all of it at the end; a blob
+// made of blobs copies nothing.
+const pieceSize = 32 << 20;
+const partSize = 512 << 10;
+const smallPart = 64 << 10;
+
+// Where a result goes as it is made: into blobs kept for a link, or, where
+// the user gave a folder, straight into a file of it, which the browser puts
+// in place only when it is whole (an older file of that name is kept until
+// then, and kept as it was when the conversion fails or is stopped).
+function blobSink(to) {
+  const pieces = [];
+  let parts = [];
+  let partsLength = 0;
+  return {
+    // A blob copies the view it is made of when it is made. Firefox hands a
+    // part of 1 MiB or more to another process when a link is made to the
+    // result, stopping the page for as long. A small part is copied to be
+    // put in the result's blob at its end, since each blob costs Chromium a
+    // call to another process: a small file's result is one blob.
+    write(part) {
+      for (let at = 0; at < part.length; at += partSize) {
+        const view = part.subarray(at, at + partSize);
+        parts.push(view.length < smallPart ? view.slice() : new Blob([view]));
+      }
+      partsLength += part.length;
+      if (partsLength >= pieceSize) {
+        pieces.push(new Blob(parts));
+        parts = [];
+        partsLength = 0;
+      }
+    },
+    finish: async () => new Blob([...pieces, ...parts], { type: to === "utf-8" ? "text/plain;charset=utf-8" : "application/octet-stream" }),
+    abort() {},
+  };
+}
+
+async function folderSink(folder, path) {
+  const unwritable = () => { throw new Failed({ reason: "unwritable" }); };
+  const names = path.split("/");
+  const name = names.pop();
+  try {
+    for (const part of names) folder = await folder.getDirectoryHandle(part, { create: true });
+    const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+    return {
+      write: (part) => writable.write(part).catch(unwritable),
+      async finish() { await writable.close().catch(unwritable); return null; },
+      abort: () => writable.abort().catch(() => {}),
+    };
+  } catch {
+    return unwritable();
+  }
+}
+
+// One file into the sink of its result, read a piece at a time; the answer
+// says what the page shows of it.
+async function convert({ file, from, to, folder, name }) {
+  const sink = folder ? await folderSink(folder, name) : blobSink(to);
+  try {
+    return await convertInto(sink, file, from, to);
+  } catch (error) {
+    await sink.abort();
+    throw error;
+  }
+}
+
+// The file, read a piece at a time, while the next piece is read: a slice
+// of a file is read away from the worker's thread, so that reading goes on
+// while a piece is translated (a file's stream gives its bytes through the
+// thread, and Firefox read it at half the speed). A read that fails when no
+// one waits for it any more is no error of the page's.
+const readSize = 8 << 20;
+function piecesOf(file) {
+  let at = 0;
+  const read = () => {
+    if (at >= file.size) return null;
+    // A file read whole needs no slice, which is a blob of its own.
+    const piece = (at === 0 && file.size <= readSize ? file : file.slice(at, at + readSize)).arrayBuffer();
+    piece.catch(() => {});
+    at += readSize;
+    return piece;
+  };
+  const pending = [read(), read()];
+  return async () => {
+    const piece = pending.shift();
+    pending.push(read());
+    return piece ? new Uint8Array(await piece) : null;
+  };
+}
+
+// The pieces are gathered in the module's block, translated there when it
+// is full, and what they become goes from the module's memory to the sink.
+async function convertInto(sink, file, from, to) {
+  translator.start_tally();
+  if (from === "utf-8") translator.utf8_start(to === "pc" ? 1 : 0);
+  let done = 0;
+  let shown = 0;
+  let filled = 0;
+  const nextPiece = piecesOf(file);
+  for (;;) {
+    let value;
+    try {
+      value = await nextPiece();
+    } catch {
+      throw new Failed({ reason: "unreadable" });
+    }
+    if (!value) break;
+    if (from === "utf-8" && done === 0 && looksUtf16(value)) throw new Failed({ reason: "utf-16" });
+    for (let at = 0; at < value.length;) {
+      const taken = Math.min(value.length - at, blockSize - filled);
+      block().set(value.subarray(at, at + taken), filled);
+      filled += taken;
+      at += taken;
+      done += taken;
+      if (filled === blockSize) {
+        await sink.write(translateBlock(filled, from, to, false));
+        filled = 0;
+      }
+      // A hundred steps at most: each redraw of the bar costs the page.
+      if (file.size && (done === file.size || done / file.size - shown >= 0.01)) {
+        shown = done / file.size;
+        postMessage({ kind: "progress", done });
+      }
+    }
+  }
+  if (filled || from === "utf-8") await sink.write(translateBlock(filled, from, to, true));
+  // A file that changed while it was read gives what it had at no moment.
+  if (done !== file.size) throw new Failed({ reason: "changed", read: done });
+  const blob = await sink.finish();
+  return { kind: "converted", blob,
+    tallies: new Uint32Array(translator.memory.buffer, translator.tallies(), 256).slice(),
+    ...(from === "utf-8" ? replacedOf(to) : {}) };
+}
+
+// UTF-16 text: a byte-order mark of UTF-16, or, in its first 4096 bytes, a
+// NUL in every other byte of the most part, as text in Latin letters has it.
+// Such text is valid UTF-8 only by accident, full of NULs.
+function looksUtf16(bytes) {
+  if ((bytes[0] === 0xff && bytes[1] === 0xfe) || (bytes[0] === 0xfe && bytes[1] === 0xff)) return true;
+  const head = bytes.subarray(0, 4096 & ~1);
+  let even = 0, odd = 0;
+  for (let at = 0; at < head.length; at += 2) { even += head[at] === 0; odd += head[at + 1] === 0; }
+  return head.length >= 8 && Math.max(even, odd) >= 0.4 * (head.length / 2) && Math.min(even, odd) < 0.1 * (head.length / 2);
+}
+
+async function crc32Of(blob) {
+  let crc = 0;
+  const reader = blob.stream().getReader();
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) return crc;
+    for (let at = 0; at < value.length; at += blockSize) {
+      const part = value.subarray(at, at + blockSize);
+      block().set(part);
+      crc = translator.crc32(crc, part.length) >>> 0;
+    }
+  }
+}
+
+// A date as a zip keeps it, in local time, to two seconds, from 1980.
+function dosDateTime(milliseconds) {
+  const d = new Date(Math.max(milliseconds, new Date(1980, 0, 1).getTime()));
+  return [(d.getHours() << 11) | (d.getMinutes() << 5) | (d.getSeconds() >> 1),
+    ((d.getFullYear() - 1980) << 9) | ((d.getMonth() + 1) << 5) | d.getDate()];
+}
+
+// The files stored as they are (a zip of method 0), their names in UTF-8;
+// the results themselves are parts of the zip, not copies. No zip64: every
+// size and place must stay below 4 GiB.
+async function zipOf(entries) {
+  const tooLarge = () => new Failed({ reason: "too-large-for-zip" });
+  const encoder = new TextEncoder();
+  const parts = [];
+  const directory = [];
+  let offset = 0;
+  const header = (length, fields) => {
+    const bytes = new Uint8Array(length);
+    const view = new DataView(bytes.buffer);
+    let at = 0;
+    for (const [size, value] of fields) {
+      if (size === 4) view.setUint32(at, value, true); else view.setUint16(at, value, true);
+      at += size;
+    }
+    return bytes;
+  };
+  for (const entry of entries) {
+    const name = encoder.encode(entry.name);
+    let crc;
+    try {
+      crc = await crc32Of(entry.blob);
+    } catch {
+      throw new Failed({ reason: "unreadable" });
+    }
+    const [time, date] = dosDateTime(entry.modified);
+    const common = [[2, 20], [2, 0x0800], [2, 0], [2, time], [2, date], [4, crc],
+      [4, entry.blob.size], [4, entry.blob.size], [2, name.length], [2, 0]];
+    const local = header(30 + name.length, [[4, 0x04034b50], ...common]);
+    local.set(name, 30);
+    // Made by Unix (3), so that unzip takes the names as the UTF-8 flag
+    // says and gives each file the mode rw-r--r--.
+    const central = header(46 + name.length, [[4, 0x02014b50], [2, (3 << 8) | 20], ...common,
+      [2, 0], [2, 0], [2, 0], [4, (0o100644 << 16) >>> 0], [4, offset]]);
+    central.set(name, 46);
+    parts.push(local, entry.blob);
+    directory.push(central);
+    offset += local.length + entry.blob.size;
+    if (offset >= 0xffffffff) throw tooLarge();
+  }
+  const directorySize = directory.reduce((sum, part) => sum + part.length, 0);
+  if (offset + directorySize >= 0xffffffff || entries.length > 0xffff) throw tooLarge();
+  const end = header(22, [[4, 0x06054b50], [2, 0], [2, 0], [2, entries.length], [2, entries.length],
+    [4, directorySize], [4, offset], [2, 0]]);
+  return { kind: "zipped", blob: new Blob([...parts, ...directory, end], { type: "application/zip" }) };
+}
