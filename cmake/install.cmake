@@ -15,21 +15,21 @@ add_custom_command(OUTPUT ${altguess_page}
   VERBATIM)
 install(FILES ${altguess_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The manual pages carry the version, its date and where the charmap and the
-# DOS programs are; both are made from one source (cmake/man_page.cmake).
-# They are filled in for the build tree, and at build time for each place
-# that an install may put them: the prefix that the build was configured
-# for, /usr for the Debian package, and folders relative to the prefix for
-# any other, as for the tarball that unpacks anywhere; each gzipped as Debian
-# wants them. The install copies the one that fits, and writes nothing into
-# the build tree.
+# The programs' manual page carries its date and where the charmap and the
+# DOS programs are (cmake/man_page.cmake). It is filled in for the build
+# tree, and at build time for each place that an install may put it: the
+# prefix that the build was configured for, /usr for the Debian package, and
+# folders relative to the prefix for any other, as for the tarball that
+# unpacks anywhere; each gzipped as Debian wants it. The install copies the
+# one that fits, as alttopc(1), with pctoalt(1) a link to it, and writes
+# nothing into the build tree.
 include(cmake/man_page.cmake)
 set(DOS_BUILT ${dos_programs_built})
 set(WEB_BUILT ${web_page_built})
 set(installed_pages_dir ${CMAKE_CURRENT_BINARY_DIR}/man/installed)
 set(configured_prefix ${CMAKE_INSTALL_PREFIX})
-set(page_source ${CMAKE_CURRENT_SOURCE_DIR}/man/alttopc-pctoalt.1.in)
-set(installed_pages)
+set(page_source ${CMAKE_CURRENT_SOURCE_DIR}/man/alttopc.1.in)
+set(installed_pages ${altguess_page})
 foreach(variant configured usr relative)
   if(variant STREQUAL "configured")
     set(prefix "${configured_prefix}/")
@@ -38,31 +38,24 @@ foreach(variant configured usr relative)
   else()
     set(prefix "")
   endif()
-  foreach(page alttopc pctoalt)
-    set(target ${installed_pages_dir}/${variant}/${page}.1.gz)
-    add_custom_command(OUTPUT ${target}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${installed_pages_dir}/${variant}
-      COMMAND ${CMAKE_COMMAND} -DSOURCE=${page_source} -DTARGET=${target} -DPAGE=${page}
-              -DPROJECT_VERSION=${PROJECT_VERSION} -DALTTOPC_DATE=${ALTTOPC_DATE}
-              -DDOS_BUILT=${DOS_BUILT} -DWEB_BUILT=${WEB_BUILT}
-              -DALTTOPC_DOS_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc/dos
-              -DALTTOPC_DATA_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc
-              -DALTTOPC_DOC_DIR=${prefix}${CMAKE_INSTALL_DOCDIR} -DGZIP=${GZIP}
-              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man_page.cmake
-      DEPENDS ${page_source} cmake/man_page.cmake
-      VERBATIM)
-    list(APPEND installed_pages ${target})
-    list(APPEND installed_pages ${altguess_page})
-  endforeach()
+  set(target ${installed_pages_dir}/${variant}/alttopc.1.gz)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${installed_pages_dir}/${variant}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${page_source} -DTARGET=${target}
+            -DALTTOPC_DATE=${ALTTOPC_DATE} -DDOS_BUILT=${DOS_BUILT} -DWEB_BUILT=${WEB_BUILT}
+            -DALTTOPC_DOS_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc/dos
+            -DALTTOPC_DATA_DIR=${prefix}${CMAKE_INSTALL_DATADIR}/alttopc
+            -DALTTOPC_DOC_DIR=${prefix}${CMAKE_INSTALL_DOCDIR} -DGZIP=${GZIP}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man_page.cmake
+    DEPENDS ${page_source} cmake/man_page.cmake
+    VERBATIM)
+  list(APPEND installed_pages ${target})
 endforeach()
-# The pages of the build tree, for `man -l` and the tests.
+# The page of the build tree, for `man -l` and the tests.
 set(ALTTOPC_DOS_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc/dos)
 set(ALTTOPC_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/alttopc)
 set(ALTTOPC_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
-foreach(page alttopc pctoalt)
-  fill_manual_page(${page_source} ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 ${page})
-endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_source})
+fill_manual_page(${page_source} ${CMAKE_CURRENT_BINARY_DIR}/man/alttopc.1)
 install(CODE "
   if(CMAKE_INSTALL_PREFIX STREQUAL \"${configured_prefix}\")
     set(variant configured)
@@ -71,9 +64,10 @@ install(CODE "
   else()
     set(variant relative)
   endif()
-  file(INSTALL ${installed_pages_dir}/\${variant}/alttopc.1.gz
-       ${installed_pages_dir}/\${variant}/pctoalt.1.gz
-       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")")
+  set(pages \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
+  file(INSTALL ${installed_pages_dir}/\${variant}/alttopc.1.gz DESTINATION \"\${pages}\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${pages}/pctoalt.1.gz\")
+  file(CREATE_LINK alttopc.1.gz \"\$ENV{DESTDIR}\${pages}/pctoalt.1.gz\" SYMBOLIC)")
 
 # The documents: the README, the chart of the tables, the samples, the
 # licence (as Debian's machine-readable copyright file too) and the changes.
@@ -98,7 +92,7 @@ string(REPLACE "Each of these runs in the test command, in this order, in one fo
 string(REPLACE " (see [Building from\nsource](#building-from-source))" "" readme "${readme}")
 string(REPLACE "[docs/README-windows.txt](docs/README-windows.txt)" "`README.txt`, in the zip"
   readme "${readme}")
-string(REPLACE "[man/alttopc-pctoalt.1.in](man/alttopc-pctoalt.1.in) (`man alttopc` once installed)"
+string(REPLACE "[man/alttopc.1.in](man/alttopc.1.in) (`man alttopc` once installed)"
   "`man alttopc`" readme "${readme}")
 string(REPLACE "[man/altguess.1](man/altguess.1)" "`man altguess`" readme "${readme}")
 string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")

@@ -30,8 +30,8 @@ for program in alttopc pctoalt; do
     [ -f "$folder/$program" ] || { echo "not built: $program"; exit 1; }
 done
 [ ! -e "$folder/dos/ALTTOPC.COM" ] || { echo "DOS programs built without NASM"; exit 1; }
-if grep -q '^\.SH DOS' "$folder/man/alttopc.1" "$folder/man/pctoalt.1"; then
-    echo "a manual page promises the DOS programs"; exit 1
+if grep -q '^\.Ss The DOS programs' "$folder/man/alttopc.1"; then
+    echo "the manual page promises the DOS programs"; exit 1
 fi
 listing=$(cd "$folder" && ctest -N)
 echo "$listing" | grep -q needs_GTest || { echo "no test says that GoogleTest is missing"; exit 1; }

@@ -22,6 +22,12 @@ check_tree() {
             share/alttopc/alternate.charmap share/doc/alttopc/alttopc.html; do
         [ -f "$root/$file" ] || { echo "missing: $root/$file"; exit 1; }
     done
+    # One page for both programs: `man pctoalt` finds it through its link.
+    [ "$(readlink "$root/share/man/man1/pctoalt.1.gz")" = alttopc.1.gz ] ||
+        { echo "pctoalt.1.gz is no link to alttopc.1.gz"; exit 1; }
+    MANPATH="$root/share/man" MAN_DISABLE_SECCOMP=1 man -P cat pctoalt 2>/dev/null | col -bx |
+        grep -q "alttopc, pctoalt . translate a file" ||
+        { echo "man pctoalt does not show the programs' page"; exit 1; }
     if [ "$with_dos" = dos ]; then
         # The DOS manual as DOS users get it, with CR LF.
         [ "$(tr -cd '\r' < "$root/share/doc/alttopc/ALTTOPC.TXT" | wc -c)" = \
@@ -29,9 +35,9 @@ check_tree() {
             { echo "the installed DOS manual is not in CR LF"; exit 1; }
         cmp "$root/share/alttopc/dos/ALTTOPC.COM" "$build/dos/ALTTOPC.COM"
         cmp "$root/share/alttopc/dos/PCTOALT.COM" "$build/dos/PCTOALT.COM"
-        gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.IR $dos_dir \.\$" ||
+        gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.Pa $dos_dir \.\$" ||
             { echo "alttopc.1 does not name $dos_dir"; exit 1; }
-    elif gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.SH DOS"; then
+    elif gzip -dc "$root/share/man/man1/alttopc.1.gz" | grep -q "^\.Ss The DOS programs"; then
         echo "alttopc.1 names DOS programs that were not built"; exit 1
     elif [ -e "$root/share/doc/alttopc/ALTTOPC.TXT" ] || [ -e "$root/share/alttopc/dos" ] ||
             grep -q "ALTTOPC.TXT\|DOS programs" "$root/share/doc/alttopc/README.md"; then

@@ -47,7 +47,7 @@ def unroff(line):
 
 def man_examples(page):
     source = (MAN_DIR / page).read_text()
-    return [unroff(block) for block in re.findall(r"^\.EX\n(.*?)^\.EE\n", source, re.S | re.M)]
+    return [unroff(block) for block in re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed\n", source, re.S | re.M)]
 
 
 def ranges_of(text):
@@ -263,23 +263,24 @@ class ManualPageExamples(Recipes):
         (self.folder / "report.utf8.txt").write_text("Ça coûte 5 £\n")
 
     def test_every_example_runs(self):
-        for page in ["alttopc.1", "pctoalt.1"]:
-            examples = man_examples(page)
-            self.assertGreaterEqual(len(examples), 4, page)
-            for example in examples:
-                with self.subTest(page=page, example=example):
-                    self.setUp()
-                    self.prepare()
-                    result = self.run_shell(example)
-                    self.assertEqual(result.returncode, 0, result.stderr)
+        examples = man_examples("alttopc.1")
+        self.assertGreaterEqual(len(examples), 8)
+        for example in examples:
+            with self.subTest(example=example):
+                self.setUp()
+                self.prepare()
+                result = self.run_shell(example)
+                self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_the_charmap_examples_keep_every_character(self):
         self.prepare()
-        for page, output, expected in [("alttopc.1", "letter.utf8.txt", ALTERNATE_TEXT.encode()),
-                                       ("pctoalt.1", "notes.alt", alternate(ALTERNATE_TEXT))]:
-            example = [e for e in man_examples(page) if "alternate.charmap" in e][0]
+        charmap_examples = [e for e in man_examples("alttopc.1") if "alternate.charmap" in e]
+        self.assertEqual(len(charmap_examples), 2)
+        for example, output, expected in zip(charmap_examples,
+                                              ["letter.utf8.txt", "notes.alt"],
+                                              [ALTERNATE_TEXT.encode(), alternate(ALTERNATE_TEXT)]):
             self.assertEqual(self.run_shell(example).returncode, 0)
-            self.assertEqual((self.folder / output).read_bytes(), expected, page)
+            self.assertEqual((self.folder / output).read_bytes(), expected, output)
 
 
 class RoundTrips(unittest.TestCase):
@@ -295,11 +296,10 @@ class RoundTrips(unittest.TestCase):
     def test_every_document_states_what_the_tables_give(self):
         documents = {"README.md": (ROOT / "README.md").read_text(),
                      "ALTTOPC.TXT": (ROOT / "docs" / "ALTTOPC.TXT").read_text(),
-                     "alttopc.1": (MAN_DIR / "alttopc.1").read_text(),
-                     "pctoalt.1": (MAN_DIR / "pctoalt.1").read_text()}
+                     "alttopc.1": (MAN_DIR / "alttopc.1").read_text()}
         for name, text in documents.items():
             with self.subTest(name):
-                text = re.sub(r"\n\.B[R]? ", " ", text).replace(" (1)", "")
+                text = re.sub(r"\n\.(?:BR?|Nm) ", " ", text).replace(" (1)", "").replace(" ,", ",")
                 statements = self.statements(text)
                 self.assertGreaterEqual(len(statements), 1, name)
                 for first, then, codes in statements:
