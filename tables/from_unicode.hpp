@@ -75,12 +75,36 @@ constexpr AllChoices merged()
     return all;
 }
 
-constexpr int code_in(const char32_t (&set)[256], char32_t character)
+// A set's characters, and the same in the order of the characters, each
+// with its code, so that a character's code is found by a binary search.
+struct SetIndex {
+    const char32_t (&character)[256];
+    HeldCharacter in_order[256];
+};
+
+constexpr SetIndex index_of(const char32_t (&set)[256])
 {
-    for (unsigned code = 0; code < 256; ++code)
-        if (set[code] == character)
-            return static_cast<int>(code);
-    return -1;
+    SetIndex index{set, {}};
+    for (unsigned code = 0; code < 256; ++code) {
+        unsigned at = code;
+        for (; at > 0 && index.in_order[at - 1].character > set[code]; --at)
+            index.in_order[at] = index.in_order[at - 1];
+        index.in_order[at] = {set[code], static_cast<unsigned char>(code)};
+    }
+    return index;
+}
+
+constexpr int code_in(const SetIndex& set, char32_t character)
+{
+    unsigned first = 0, last = 256;
+    while (first < last) {
+        const unsigned middle = (first + last) / 2;
+        if (set.in_order[middle].character < character)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    return first < 256 && set.in_order[first].character == character ? set.in_order[first].code : -1;
 }
 
 constexpr unsigned length_of(const char32_t* text)
@@ -91,7 +115,7 @@ constexpr unsigned length_of(const char32_t* text)
     return length;
 }
 
-constexpr bool set_writes(const char32_t (&set)[256], const char32_t* text)
+constexpr bool set_writes(const SetIndex& set, const char32_t* text)
 {
     for (unsigned i = 0; text[i] != 0; ++i)
         if (code_in(set, text[i]) < 0)
@@ -101,7 +125,7 @@ constexpr bool set_writes(const char32_t (&set)[256], const char32_t* text)
 
 // The first spelling of the entry that the set can write; none is null only
 // where the entry has no spelling of plain ASCII, which the checks refuse.
-constexpr const char32_t* chosen(const char32_t (&set)[256], const Choices& entry)
+constexpr const char32_t* chosen(const SetIndex& set, const Choices& entry)
 {
     for (const char32_t* spelling : entry.choice)
         if (spelling != nullptr && set_writes(set, spelling))
@@ -151,11 +175,11 @@ struct OtherSet {
 
 namespace from_unicode {
 
-constexpr bool places(const char32_t (&set)[256], const OtherSet& other, unsigned code)
+constexpr bool places(const SetIndex& set, const OtherSet& other, unsigned code)
 {
     const unsigned char written = other.table[static_cast<unsigned char>(code)];
     return code_in(set, other.character[code]) < 0 &&
-           (written != full_stop || other.character[code] == U'.') && !is_unnamed(set[written]);
+           (written != full_stop || other.character[code] == U'.') && !is_unnamed(set.character[written]);
 }
 
 } // namespace from_unicode
@@ -168,28 +192,19 @@ struct Placed {
     HeldCharacter entry[256];
 };
 
-constexpr Placed placed_by(const char32_t (&set)[256], const OtherSet& other)
+constexpr Placed placed_by(const from_unicode::SetIndex& set, const OtherSet& other)
 {
     Placed placed{};
-    bool places[256]{};
-    for (unsigned code = 0; code < 256; ++code)
-        places[code] = from_unicode::places(set, other, code);
-    for (char32_t last = 0;; ++placed.count) {
-        int next = -1;
-        for (unsigned code = 0; code < 256; ++code)
-            if (places[code] && other.character[code] > last && (next < 0 || other.character[code] < other.character[next]))
-                next = static_cast<int>(code);
-        if (next < 0)
-            break;
-        last = other.character[next];
-        placed.entry[placed.count] = {last, other.table[static_cast<unsigned char>(next)]};
-    }
+    const from_unicode::SetIndex others = from_unicode::index_of(other.character);
+    for (const HeldCharacter& held : others.in_order)
+        if (from_unicode::places(set, other, held.code))
+            placed.entry[placed.count++] = {held.character, other.table[held.code]};
     for (unsigned i = placed.count; i < 256; ++i)
         placed.entry[i] = {Placed::none, 0};
     return placed;
 }
 
-constexpr unsigned replacement_count(const char32_t (&set)[256], const Placed& placed)
+constexpr unsigned replacement_count(const from_unicode::SetIndex& set, const Placed& placed)
 {
     unsigned count = placed.count;
     for (const Choices& entry : all_choices.entry)
@@ -234,26 +249,18 @@ struct SetEncoder {
 };
 
 template <unsigned Count, unsigned HighCount>
-constexpr SetEncoder<Count, HighCount> encoder_for(const char32_t (&set)[256], const Placed& placed)
+constexpr SetEncoder<Count, HighCount> encoder_for(const from_unicode::SetIndex& set, const Placed& placed)
 {
     SetEncoder<Count, HighCount> encoder{};
     for (unsigned short& entry : encoder.low)
         entry = SetEncoder<Count, HighCount>::lacking;
-    for (unsigned code = 0; code < 256; ++code)
-        if (set[code] < 0x100)
-            encoder.low[set[code]] = static_cast<unsigned short>(code);
-    // The characters from U+0100 in order: picked smallest first.
-    char32_t last = 0xFF;
-    for (unsigned high = 0;; ++high) {
-        int next = -1;
-        for (unsigned code = 0; code < 256; ++code)
-            if (set[code] > last && (next < 0 || set[code] < set[next]))
-                next = static_cast<int>(code);
-        if (next < 0)
-            break;
-        last = set[next];
-        encoder.high[high] = {set[next], static_cast<unsigned char>(next)};
-    }
+    // The characters from U+0100 in order, after those below it.
+    unsigned high = 0;
+    for (const HeldCharacter& held : set.in_order)
+        if (held.character < 0x100)
+            encoder.low[held.character] = held.code;
+        else
+            encoder.high[high++] = held;
     // The replacements in the order of their characters: the other set's
     // characters that the table places, merged with the entries of the
     // replacement tables for the others.
@@ -277,14 +284,16 @@ constexpr SetEncoder<Count, HighCount> encoder_for(const char32_t (&set)[256], c
 
 inline constexpr OtherSet from_pc = {pc_text_characters.character, pc_to_alt_table};
 inline constexpr OtherSet from_alternate = {alternate_characters, alt_to_pc_table};
-inline constexpr Placed placed_into_alternate = placed_by(alternate_characters, from_pc);
-inline constexpr Placed placed_into_pc = placed_by(pc_text_characters.character, from_alternate);
+inline constexpr from_unicode::SetIndex alternate_index = from_unicode::index_of(alternate_characters);
+inline constexpr from_unicode::SetIndex pc_text_index = from_unicode::index_of(pc_text_characters.character);
+inline constexpr Placed placed_into_alternate = placed_by(alternate_index, from_pc);
+inline constexpr Placed placed_into_pc = placed_by(pc_text_index, from_alternate);
 inline constexpr auto into_alternate =
-    encoder_for<replacement_count(alternate_characters, placed_into_alternate), high_count(alternate_characters)>(
-        alternate_characters, placed_into_alternate);
+    encoder_for<replacement_count(alternate_index, placed_into_alternate), high_count(alternate_characters)>(
+        alternate_index, placed_into_alternate);
 inline constexpr auto into_pc =
-    encoder_for<replacement_count(pc_text_characters.character, placed_into_pc),
-                high_count(pc_text_characters.character)>(pc_text_characters.character, placed_into_pc);
+    encoder_for<replacement_count(pc_text_index, placed_into_pc), high_count(pc_text_characters.character)>(
+        pc_text_index, placed_into_pc);
 
 namespace from_unicode_checks {
 
@@ -317,9 +326,10 @@ static_assert(every_entry_ends_in_ascii());
 // that the table places, or else is written in the set's own codes of the
 // spelling chosen.
 template <unsigned Count, unsigned HighCount>
-constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const char32_t (&set)[256],
+constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const SetIndex& index,
                               const Placed& placed)
 {
+    const char32_t (&set)[256] = index.character;
     for (unsigned code = 0; code < 256; ++code)
         if (encoder.code(set[code]) != static_cast<int>(code) || encoder.replacement_for(set[code]) != nullptr)
             return false;
@@ -334,7 +344,7 @@ constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const
         const Choices* entry = entry_for(all_choices.entry, replacement.character);
         if (entry == nullptr)
             return false;
-        const char32_t* spelling = chosen(set, *entry);
+        const char32_t* spelling = chosen(index, *entry);
         if (length_of(spelling) != replacement.length)
             return false;
         for (unsigned i = 0; i < replacement.length; ++i)
@@ -343,8 +353,8 @@ constexpr bool writes_exactly(const SetEncoder<Count, HighCount>& encoder, const
     }
     return true;
 }
-static_assert(writes_exactly(into_alternate, alternate_characters, placed_into_alternate));
-static_assert(writes_exactly(into_pc, pc_text_characters.character, placed_into_pc));
+static_assert(writes_exactly(into_alternate, alternate_index, placed_into_alternate));
+static_assert(writes_exactly(into_pc, pc_text_index, placed_into_pc));
 
 // One answer for each character, by any road: each character of the other set
 // that this set lacks is written from UTF-8 as the program's table writes its
