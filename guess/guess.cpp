@@ -2,8 +2,6 @@
 // weighed by the model of the languages that the sets were made for.
 #include "guess/guess.hpp"
 
-#include <string.h>
-
 #include "guess/language_model.hpp"
 #include "tables/characters.hpp"
 #include "tables/other_sets.hpp"
@@ -114,7 +112,7 @@ constexpr unsigned long long sure_margin = 24;
 
 void Guesser::start()
 {
-    memset(this, 0, sizeof *this);
+    __builtin_memset(this, 0, sizeof *this);
     utf8_valid_ = true;
     last_ = ' ';
 }
@@ -198,6 +196,8 @@ void Guesser::validate_utf8(unsigned char byte)
 void Guesser::read(const unsigned char* bytes, size_t count)
 {
     size_ += count;
+    if (decided())
+        return;
     size_t i = 0;
     while (i < count) {
         // Eight bytes at a time where they hold no control code and ask
@@ -206,7 +206,7 @@ void Guesser::read(const unsigned char* bytes, size_t count)
         const bool high_done = !utf8_valid_ && scored_pairs_ >= pairs_enough;
         if (count - i >= 8 && ascii_pairs_ >= pairs_enough && (high_done || (utf8_needed_ == 0 && last_ < 0x80))) {
             unsigned long long word;
-            memcpy(&word, bytes + i, 8);
+            __builtin_memcpy(&word, bytes + i, 8);
             const unsigned long long ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
             const unsigned long long top3 = word & 0xE0E0E0E0E0E0E0E0ULL;
             const bool any_below_20 = ((top3 - ones) & ~top3 & highs) != 0;
@@ -219,7 +219,10 @@ void Guesser::read(const unsigned char* bytes, size_t count)
         }
         const unsigned char byte = bytes[i++];
         if (byte < 0x20) {
-            nuls_ += byte == 0;
+            if (byte == 0) {
+                ++nuls_;
+                return;
+            }
             stray_controls_ += byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r' && byte != 0x1A && byte != 0x1B;
         }
         if (utf8_valid_)

@@ -29,6 +29,9 @@ public:
     void start();
     void read(const unsigned char* bytes, size_t count);
     Result result() const;
+    // True once no more bytes can change the verdict: a NUL makes a file
+    // binary, whatever follows.
+    bool decided() const { return nuls_ != 0; }
 
 private:
     void score_pair(unsigned char before, unsigned char byte);

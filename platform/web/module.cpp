@@ -3,6 +3,7 @@
 // translated in place by the program's table, or read as UTF-8 text into
 // `utf8_output` in one of the sets, and reads the characters of both sets
 // from here for its previews and for UTF-8.
+#include "guess/guess.hpp"
 #include "kernels/kernels.hpp"
 #include "platform/web/crc32.hpp"
 #include "platform/web/from_utf8.hpp"
@@ -29,6 +30,9 @@ static_assert(web::Utf8Reader::growth <= 3);
 // The codes that `spelled` writes a character with.
 unsigned char spelling[4];
 bool crc_tables_made;
+guess::Guesser guesser;
+// The words that the guess gives for people, as altguess writes them.
+char guess_line[160];
 
 // The first kernel of each table's list: every kernel of the module runs,
 // since the browser took the module.
@@ -232,3 +236,38 @@ __attribute__((export_name("pc_characters"))) const char32_t* pc_address()
 }
 
 } // extern "C"
+
+// Which set a file is in, as altguess finds it: the file's blocks read in
+// turn, then the verdict.
+__attribute__((export_name("guess_start"))) void guess_start()
+{
+    guesser.start();
+}
+
+// True once the rest of the file cannot change the verdict.
+__attribute__((export_name("guess_read"))) int guess_read(unsigned count)
+{
+    guesser.read(block, count > block_size ? block_size : count);
+    return guesser.decided();
+}
+
+// The verdict in the low byte (guess::Verdict), then the likeliest set and
+// the next (guess::Candidate), a byte each; the line for people in
+// `guess_words`, its length returned by `guess_describe`.
+__attribute__((export_name("guess_result"))) unsigned guess_result()
+{
+    const guess::Result result = guesser.result();
+    return static_cast<unsigned>(result.verdict) | static_cast<unsigned>(result.set) << 8 |
+           static_cast<unsigned>(result.second) << 16;
+}
+
+__attribute__((export_name("guess_describe"))) unsigned guess_describe()
+{
+    return guess::describe(guesser.result(), guess_line);
+}
+
+__attribute__((export_name("guess_words"))) const char* guess_words()
+{
+    return guess_line;
+}
+

@@ -11,6 +11,7 @@ const isUnnamed = (c) => c.codePointAt(0) >= 0xe000 && c.codePointAt(0) <= 0xe0f
 // The parts of a name that say its set, as the README names files: what a
 // result is given, and what is taken off a source's name first.
 const extension = { alternate: ".alt", pc: ".pc", "utf-8": ".utf8.txt" };
+const setName = { alternate: "the alternate set", pc: "the PC set", "utf-8": "UTF-8 text" };
 const setPart = /\.(alt|pc|utf8\.txt|utf8)$/i;
 const byId = (id) => document.getElementById(id);
 
@@ -484,6 +485,7 @@ function elementOf(line, index) {
   element.title = report.textContent;
   element.append(report);
   if (line.save) element.append(" ", line.save(), " ", showButton(line));
+  if (line.actions) element.append(" ", ...line.actions(), ...(line.views ? [" ", showButton(line)] : []));
   return element;
 }
 
@@ -492,7 +494,7 @@ function showButton(line) {
   show.type = "button";
   show.className = "show";
   show.textContent = page.previewOf === line ? "Hide" : "Show";
-  show.setAttribute("aria-label", `${show.textContent} ${line.entry.name}`);
+  show.setAttribute("aria-label", `${show.textContent} ${line.path}`);
   show.setAttribute("aria-expanded", String(page.previewOf === line));
   show.setAttribute("aria-controls", "preview");
   show.addEventListener("click", () => togglePreview(line));
@@ -502,9 +504,11 @@ function showButton(line) {
 // What the page shows of a result made: what was lost, and the link that
 // saves it, drawn with its line.
 function showMade(line, made, entry, from, to, folder) {
-  const said = lossReport(from, to, made);
+  const said = (made.found && made.found.verdict !== "ascii" && made.found.verdict !== "empty"
+    ? `From ${made.found.words}: ` : "") + lossReport(from, to, made);
   if (!folder) entry.url = URL.createObjectURL(entry.blob);
-  Object.assign(line, { report: [said], lost: said !== "Nothing lost.", entry, from, to, folder });
+  Object.assign(line, { report: [said], lost: !said.endsWith("Nothing lost."), entry, from, to, folder,
+    actions: null, views: null });
   line.save = () => {
     const save = document.createElement("span");
     if (folder) {
@@ -540,7 +544,7 @@ async function togglePreview(line) {
   let source, result;
   try {
     source = await head(entry.file);
-    result = await head(entry.blob ?? await writtenFile(folder, entry.name));
+    result = line.views ? source : await head(entry.blob ?? await writtenFile(folder, entry.name));
   } catch {
     views.hidden = true;
     byId("preview-name").textContent = "";
@@ -549,9 +553,18 @@ async function togglePreview(line) {
   // Results replaced while the file was read are no longer shown.
   if (!results.lines.includes(line)) return;
   byId("preview-name").replaceChildren(nameOf(line.path));
-  byId("source-caption").textContent = from === "utf-8" ? "The text" : "As the old machine shows it";
-  byId("source-view").textContent = from === "utf-8" ? textPreview(source) : preview(source, from);
-  byId("result-view").textContent = to === "utf-8" ? textPreview(result) : preview(result, to);
+  if (line.views) {
+    const [first, second] = line.views;
+    byId("source-caption").textContent = `Read as ${setName[first]}`;
+    byId("result-caption").textContent = `Read as ${setName[second]}`;
+    byId("source-view").textContent = preview(source, first);
+    byId("result-view").textContent = preview(source, second);
+  } else {
+    byId("source-caption").textContent = from === "utf-8" ? "The text" : "As the old machine shows it";
+    byId("result-caption").textContent = "The result";
+    byId("source-view").textContent = from === "utf-8" ? textPreview(source) : preview(source, from);
+    byId("result-view").textContent = to === "utf-8" ? textPreview(result) : preview(result, to);
+  }
   views.hidden = false;
   page.previewOf = line;
   changed(line);
@@ -712,6 +725,7 @@ async function convertAll(folder = null) {
   status.textContent = `Converting ${files.length} file${files.length === 1 ? "" : "s"}…`;
   cancel.hidden = false;
   let failed = 0;
+  let held = 0;
   let cancelled = false;
   let firstMade = null;
   for (const [index, { file, path }] of files.entries()) {
@@ -732,8 +746,15 @@ async function convertAll(folder = null) {
     try {
       const made = await convertOne(worker, { kind: "convert", file, from, to, folder, name: entry.name }, progressed, waiting);
       if (run !== page.conversions) return;
+      if (made.kind === "held") {
+        // Its name stays taken, for the conversion the user may still ask for.
+        saved.pop();
+        if (made.why !== "already") held++;
+        showHeld(line, made, entry, from, to, folder, run);
+        continue;
+      }
       Object.assign(entry, { blob: made.blob, modified: file.lastModified });
-      showMade(line, made, entry, from, to, folder);
+      showMade(line, made, entry, made.from, to, folder);
       firstMade ??= line;
     } catch (error) {
       saved.pop();
@@ -763,7 +784,70 @@ async function convertAll(folder = null) {
   drawLines();
   status.textContent = cancelled
     ? `Cancelled; ${saved.length} of ${files.length} converted.`
-    : failed ? `Done; ${failed} not converted.` : "Done.";
+    : (failed ? `Done; ${failed} not converted.` : "Done.") + waitingFor(held);
+}
+
+const waitingFor = (count) => (count ? ` ${count} wait${count === 1 ? "s" : ""} for a choice.` : "");
+
+// What the page says of a file that it did not convert, with a button for
+// each conversion the user may still choose: from each of the two likeliest
+// sets, or, for a file that looks like another set than the one chosen,
+// anyway.
+function showHeld(line, { why, found }, entry, from, to, folder, run) {
+  const likeliest = [found.set, found.second].filter((set) => set === "alternate" || set === "pc");
+  const inOrder = [...new Set([...likeliest, "alternate", "pc"])];
+  const sets = inOrder.filter((set) => set !== to);
+  const said = {
+    unsure: `Cannot tell its set: it reads as ${found.words}; not converted.`,
+    other: `Looks like ${found.words}, which this page does not read; not converted.`,
+    binary: "Is not text; not converted.",
+    already: found.verdict === "empty" ? "Is empty; not converted."
+      : found.verdict === "ascii" ? `Is ${found.words}; not converted.` : `Is ${found.words} already; not converted.`,
+    looks: `Looks like ${found.words}, not ${setName[from]}; not converted.`,
+  }[why];
+  const button = (label, source, anyway) => {
+    const element = document.createElement("button");
+    element.type = "button";
+    element.textContent = label;
+    element.setAttribute("aria-label", `${label}: ${line.path}`);
+    element.addEventListener("click", () => convertHeld(line, entry, source, to, folder, run, anyway));
+    return element;
+  };
+  const actions = why === "already" ? null
+    : why === "looks" ? () => [button("Convert it anyway", from, true)]
+    : () => sets.flatMap((set, i) => [...(i ? [" "] : []), button(`From ${setName[set]}`, set, true)]);
+  Object.assign(line, { report: [said], lost: why !== "already", entry, from, to, folder, actions,
+    views: why === "already" || why === "looks" ? null : inOrder });
+  changed(line);
+}
+
+// A file held back, converted as the user chose, its result added to the
+// others.
+async function convertHeld(line, entry, from, to, folder, run, anyway) {
+  if (run !== page.conversions) return;
+  Object.assign(line, { report: null, actions: null, views: null, progress: 0 });
+  if (page.previewOf === line) togglePreview(line);
+  changed(line);
+  const worker = startWorker();
+  try {
+    const made = await worker.ask({ kind: "convert", file: entry.file, from, to, folder, name: entry.name, anyway },
+      (done) => { if (entry.file.size) line.progress = done / entry.file.size; if (line.bar) line.bar.value = line.progress; });
+    if (made.blob) await kept(made.blob, 1 << 16);
+    if (run !== page.conversions) return;
+    Object.assign(entry, { blob: made.blob, modified: entry.file.lastModified });
+    page.saved.push(entry);
+    showMade(line, made, entry, from, to, folder);
+    const status = byId("status");
+    status.textContent = status.textContent.replace(/ \d+ waits? for a choice\.$/,
+      waitingFor(results.lines.filter((other) => other.actions).length));
+    if (page.saved.length > 1 && !folder) offerZip();
+  } catch (error) {
+    if (run !== page.conversions || error instanceof Replaced) return;
+    Object.assign(line, { report: [nameOf(entry.file.name), failureOf(entry.file, error)], lost: true });
+    changed(line);
+  } finally {
+    worker.stop();
+  }
 }
 
 start();

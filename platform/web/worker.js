@@ -138,15 +138,83 @@ async function folderSink(folder, path) {
 }
 
 // One file into the sink of its result, read a piece at a time; the answer
-// says what the page shows of it.
-async function convert({ file, from, to, folder, name }) {
+// says what the page shows of it. From "own", the file's own set, found
+// first; from a set the user chose, a file that looks like another set is
+// held back unless the user said to convert it anyway. A file held back is
+// read no further, and nothing of it is written.
+async function convert({ file, from, to, folder, name, anyway }) {
+  const own = from === "own";
+  let found = null;
+  if (own || (from !== "utf-8" && !anyway)) {
+    // A set the user chose is only checked, on the file's first megabyte.
+    found = await guessOf(own ? file : file.slice(0, guessedOfChosen));
+    const held = heldBack(found, from, to);
+    if (held) return { kind: "held", why: held, found };
+    if (from === "own") from = sourceOf(found, to);
+  }
   const sink = folder ? await folderSink(folder, name) : blobSink(to);
   try {
-    return await convertInto(sink, file, from, to);
+    // The set found is said beside the result only where the page chose it.
+    return { ...await convertInto(sink, file, from, to), from, found: own ? found : null };
   } catch (error) {
     await sink.abort();
     throw error;
   }
+}
+
+const guessedOfChosen = 1 << 20;
+
+// The guess's verdicts and candidate sets, in the module's order.
+const verdicts = ["empty", "ascii", "utf-8", "alternate", "pc", "other", "binary", "unsure"];
+const candidates = ["alternate", "pc", "windows-1252", "cp850", "mac-roman"];
+
+// Which set the file is in, as altguess says it: the file read once, up to
+// where the rest cannot change the verdict.
+async function guessOf(file) {
+  translator.guess_start();
+  const nextPiece = piecesOf(file);
+  for (let decided = false; !decided;) {
+    let value;
+    try {
+      value = await nextPiece();
+    } catch {
+      throw new Failed({ reason: "unreadable" });
+    }
+    if (!value) break;
+    for (let at = 0; at < value.length; at += blockSize) {
+      const part = value.subarray(at, at + blockSize);
+      block().set(part);
+      if (translator.guess_read(part.length)) { decided = true; break; }
+    }
+  }
+  const result = translator.guess_result();
+  const line = new TextDecoder().decode(new Uint8Array(translator.memory.buffer, translator.guess_words(), translator.guess_describe()));
+  return { verdict: verdicts[result & 0xff], set: candidates[(result >> 8) & 0xff], second: candidates[(result >> 16) & 0xff],
+    words: line.slice(line.indexOf("  ") + 2) };
+}
+
+// Where a file's own set is what the page reads it from: ASCII, the same in
+// every set, from the alternate set, whose codes below 80h are ASCII's.
+function sourceOf(found, to) {
+  return found.verdict === "utf-8" ? "utf-8" : found.verdict === "pc" ? "pc" : "alternate";
+}
+
+// Why a file is not converted, or null. From its own set: a set the page
+// cannot tell or does not read, not text, or the set it is to become. From
+// a set the user chose: a file that reads as another set.
+function heldBack(found, from, to) {
+  const { verdict } = found;
+  if (from === "own") {
+    if (verdict === "unsure" || verdict === "other" || verdict === "binary") return verdict;
+    if (verdict === to || ((verdict === "ascii" || verdict === "empty") && to !== "utf-8")) return "already";
+    return null;
+  }
+  // Text chosen as UTF-8 that is not is refused as it is read, where it
+  // stops being UTF-8.
+  if (from === "utf-8") return null;
+  const looksLike = verdict === "other" ? found.set : verdict;
+  return ["alternate", "pc", "utf-8", "windows-1252", "cp850", "mac-roman"].includes(looksLike) && looksLike !== from
+    ? "looks" : null;
 }
 
 // The file, read a piece at a time, while the next piece is read: a slice

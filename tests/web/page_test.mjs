@@ -173,6 +173,60 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     assert.deepEqual(await convert({ "codes.pc": codes }, "pc", "alternate"), { "codes.alt": tables.pctoalt });
   });
 
+  // Prose in each set, long enough for the guess to be sure of it.
+  const french = "Été comme hiver, la forêt où l'on déjeune reste fraîche : à côté, les élèves préfèrent ça. " +
+    "Le garçon répète déjà la leçon près du château, où naît l'été.\n";
+  const german = "Über die Brücke gehen die Mädchen schön früh; größer ist der Bär im Wald. " +
+    "Die Tür öffnet sich, und ein Männlein grüßt die Jäger höflich.\n";
+
+  it("reads each file in its own set by default, and holds back one it cannot tell", async () => {
+    const files = { "lettre.txt": iconv("UTF-8", charmap, french), "brief.txt": iconv("UTF-8", "CP437", german),
+      "note.txt": Buffer.from(french), "court.txt": Buffer.from("ab\x8a", "latin1") };
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    assert.equal(await page().$eval('input[name="from"]:checked', (input) => input.value), "own");
+    await page().click('input[name="to"][value="utf-8"]');
+    await (await page().$("input[type=file]")).uploadFile(...paths);
+    await waitFor("document.querySelectorAll('a[download]').length === 2" +
+      " && document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await savedBy("a[download]"), { "lettre.utf8.txt": Buffer.from(french),
+      "brief.utf8.txt": Buffer.from(german) });
+    const lines = await textOf("#results li");
+    assert.equal(lines.find((line) => line.startsWith("note.txt")), "note.txt Is UTF-8 text already; not converted.");
+    assert.match(lines.find((line) => line.startsWith("lettre.txt")), /From the alternate set \(French\): Nothing lost/);
+    assert.match(lines.find((line) => line.startsWith("brief.txt")), /From the PC set \(German\): Nothing lost/);
+    assert.match(lines.find((line) => line.startsWith("court.txt")),
+      /Cannot tell its set: it reads as the PC set or Mac Roman; not converted\. From the PC set From the alternate set Show/);
+    assert.match(await textOf("#status").then(([status]) => status), /1 waits for a choice/);
+    // The file read in both sets side by side, then converted as chosen.
+    await page().click('#results li:has(button[aria-label^="From the PC set"]) .show');
+    await waitFor("!document.getElementById('preview').hidden");
+    assert.deepEqual(await textOf("#preview figcaption"), ["Read as the PC set", "Read as the alternate set"]);
+    assert.equal((await textOf("#source-view"))[0], "abè");
+    await page().click('button[aria-label^="From the PC set"]');
+    await waitFor("document.querySelectorAll('a[download]').length === 3");
+    assert.deepEqual((await savedBy('a[download="court.utf8.txt"]'))["court.utf8.txt"], Buffer.from("abè"));
+    assert.equal((await textOf("#status"))[0], "Done.");
+  });
+
+  it("holds back a file that looks like another set than the one chosen, or is in the target set already", async () => {
+    writeFileSync(join(folder, "brief.txt"), iconv("UTF-8", "CP437", german));
+    await choose("alternate", "utf-8", [join(folder, "brief.txt")]);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.match((await textOf("#results li"))[0],
+      /Looks like the PC set \(German\), not the alternate set; not converted\. Convert it anyway/);
+    assert.equal(await page().$$eval("a[download]", (links) => links.length), 0);
+    await page().click('button[aria-label^="Convert it anyway"]');
+    await waitFor("document.querySelectorAll('a[download]').length === 1");
+    assert.deepEqual(await savedBy("a[download]"),
+      { "brief.utf8.txt": iconv(charmap, "UTF-8", iconv("UTF-8", "CP437", german)) });
+    await page().click('input[name="from"][value="own"]');
+    await page().click('input[name="to"][value="pc"]');
+    await (await page().$("input[type=file]")).uploadFile(join(folder, "brief.txt"));
+    await waitFor("document.querySelector('#results li')?.textContent.includes('already')" +
+      " && document.getElementById('status').textContent === 'Done.'");
+    assert.match((await textOf("#results li"))[0], /Is the PC set \(German\) already; not converted\.$/);
+  });
+
   it("makes UTF-8 as iconv makes it with the charmap", async () => {
     const codes = Buffer.from([...Array(256).keys()]);
     assert.deepEqual(await convert({ "codes.alt": codes }, "alternate", "utf-8"),
@@ -277,6 +331,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   it("offers as the target only a set other than the files' own, UTF-8 text first", async () => {
     const offered = () => page().$$eval('input[name="to"]', (targets) =>
       targets.map((t) => `${t.value}${t.disabled ? " (not offered)" : ""}${t.checked ? " (chosen)" : ""}`));
+    // Each file's own set, the first choice, leaves every target offered.
+    assert.deepEqual(await offered(), ["pc", "alternate", "utf-8 (chosen)"]);
+    await page().click('input[name="from"][value="alternate"]');
     assert.deepEqual(await offered(), ["pc", "alternate (not offered)", "utf-8 (chosen)"]);
     await page().click('input[name="from"][value="pc"]');
     assert.deepEqual(await offered(), ["pc (not offered)", "alternate", "utf-8 (chosen)"]);
@@ -326,7 +383,10 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   it("stops when Cancel is pressed, keeping what was finished", async () => {
     // Converted in the order of their names: the small one first.
     writeFileSync(join(folder, "1 small.alt"), sample(1000));
-    writeFileSync(join(folder, "2 large.alt"), Buffer.alloc(256 << 20, 0xc5));
+    // Not text, as the guess reads it (a NUL), so that it is converted as chosen.
+    const large = Buffer.alloc(256 << 20, 0xc5);
+    large[0] = 0;
+    writeFileSync(join(folder, "2 large.alt"), large);
     await choose("alternate", "pc", [join(folder, "2 large.alt"), join(folder, "1 small.alt")]);
     await waitFor("document.querySelector('#results li:nth-child(2) progress')?.value > 0");
     await page().click("#cancel");
@@ -412,6 +472,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await whileServed(async () => {
       const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(70000, 1) };
       writeTree(tree);
+      await page().click('input[name="from"][value="alternate"]');
       await page().click('input[name="to"][value="pc"]');
       await page().evaluate(async () => {
         const own = await navigator.storage.getDirectory();
@@ -729,6 +790,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   it("takes a whole folder, chosen or dropped, and gives back the same tree", async () => {
     const tree = { "old/c.alt": sample(100), "old/letters/a.alt": sample(200, 1), "old/menus/b.alt": sample(300, 2) };
     writeTree(tree);
+    await page().click('input[name="from"][value="alternate"]');
     await page().click('input[name="to"][value="pc"]');
     const expected = Object.fromEntries(Object.entries(tree).map(([name, data]) => [name.replace(/\.alt$/, ".pc"), translate("alttopc", data)]));
     const zipped = async () => {
@@ -767,6 +829,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const tree = { "old/d.alt": sample(100), "old/d.pc/e.alt": sample(200, 1), "old/CON.alt": sample(30, 2),
       "old/lpt1.notes.alt": sample(40, 3), "old/nul/x.alt": sample(50, 4), "old/com10.alt": sample(60, 5) };
     writeTree(tree);
+    await page().click('input[name="from"][value="alternate"]');
     await page().click('input[name="to"][value="pc"]');
     await dropTree(Object.keys(tree));
     await waitFor("document.getElementById('status').textContent === 'Done.'");
@@ -785,6 +848,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // The driver cannot drag from the desktop: the file is chosen on an
     // input of the test's own, then dropped on the page from there.
     writeFileSync(join(folder, "dropped.alt"), sample(3000));
+    await page().click('input[name="from"][value="alternate"]');
     await page().click('input[name="to"][value="pc"]');
     await page().evaluate(() => {
       const other = document.createElement("input");
