@@ -896,6 +896,8 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // Each replaces the one before: the browser holds what the page let go of
     // until it collects its garbage, and may refuse a new result until then.
     const piece = Buffer.from(sample(1 << 20, 7).map((byte) => (byte % 20 === 0 ? byte | 0x80 : 0x20 + (byte % 0x5f))));
+    // Not text, as the guess reads it (a NUL), so that it is converted as chosen.
+    piece[0] = 0;
     const out = openSync(join(folder, "big.alt"), "w");
     for (let i = 0; i < 256; i++) writeSync(out, piece);
     closeSync(out);
