@@ -504,10 +504,11 @@ function showButton(line) {
 // What the page shows of a result made: what was lost, and the link that
 // saves it, drawn with its line.
 function showMade(line, made, entry, from, to, folder) {
-  const said = (made.found && made.found.verdict !== "ascii" && made.found.verdict !== "empty"
-    ? `From ${made.found.words}: ` : "") + lossReport(from, to, made);
+  const said = made.kept ? `${alreadySaid(made.found)}; kept as it is.`
+    : (made.found && made.found.verdict !== "ascii" && made.found.verdict !== "empty"
+      ? `From ${made.found.words}: ` : "") + lossReport(from, to, made);
   if (!folder) entry.url = URL.createObjectURL(entry.blob);
-  Object.assign(line, { report: [said], lost: !said.endsWith("Nothing lost."), entry, from, to, folder,
+  Object.assign(line, { report: [said], lost: !made.kept && !said.endsWith("Nothing lost."), entry, from, to, folder,
     actions: null, views: null });
   line.save = () => {
     const save = document.createElement("span");
@@ -749,7 +750,7 @@ async function convertAll(folder = null) {
       if (made.kind === "held") {
         // Its name stays taken, for the conversion the user may still ask for.
         saved.pop();
-        if (made.why !== "already") held++;
+        held++;
         showHeld(line, made, entry, from, to, folder, run);
         continue;
       }
@@ -789,6 +790,12 @@ async function convertAll(folder = null) {
 
 const waitingFor = (count) => (count ? ` ${count} wait${count === 1 ? "s" : ""} for a choice.` : "");
 
+// What the page says of a file in the set to make already.
+function alreadySaid(found) {
+  return found.verdict === "empty" ? "Empty" : found.verdict === "ascii" ? found.words
+    : `${found.words[0].toUpperCase()}${found.words.slice(1)} already`;
+}
+
 // What the page says of a file that it did not convert, with a button for
 // each conversion the user may still choose: from each of the two likeliest
 // sets, or, for a file that looks like another set than the one chosen,
@@ -801,8 +808,6 @@ function showHeld(line, { why, found }, entry, from, to, folder, run) {
     unsure: `Cannot tell its set: it reads as ${found.words}; not converted.`,
     other: `Looks like ${found.words}, which this page does not read; not converted.`,
     binary: "Is not text; not converted.",
-    already: found.verdict === "empty" ? "Is empty; not converted."
-      : found.verdict === "ascii" ? `Is ${found.words}; not converted.` : `Is ${found.words} already; not converted.`,
     looks: `Looks like ${found.words}, not ${setName[from]}; not converted.`,
   }[why];
   const button = (label, source, anyway) => {
@@ -813,11 +818,10 @@ function showHeld(line, { why, found }, entry, from, to, folder, run) {
     element.addEventListener("click", () => convertHeld(line, entry, source, to, folder, run, anyway));
     return element;
   };
-  const actions = why === "already" ? null
-    : why === "looks" ? () => [button("Convert it anyway", from, true)]
+  const actions = why === "looks" ? () => [button("Convert it anyway", from, true)]
     : () => sets.flatMap((set, i) => [...(i ? [" "] : []), button(`From ${setName[set]}`, set, true)]);
-  Object.assign(line, { report: [said], lost: why !== "already", entry, from, to, folder, actions,
-    views: why === "already" || why === "looks" ? null : inOrder });
+  Object.assign(line, { report: [said], lost: true, entry, from, to, folder, actions,
+    views: why === "looks" ? null : inOrder });
   changed(line);
 }
 

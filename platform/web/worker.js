@@ -149,11 +149,13 @@ async function convert({ file, from, to, folder, name, anyway }) {
     // A set the user chose is only checked, on the file's first megabyte.
     found = await guessOf(own ? file : file.slice(0, guessedOfChosen));
     const held = heldBack(found, from, to);
-    if (held) return { kind: "held", why: held, found };
-    if (from === "own") from = sourceOf(found, to);
+    if (held && held !== "already") return { kind: "held", why: held, found };
+    from = held ? to : own ? sourceOf(found, to) : from;
   }
   const sink = folder ? await folderSink(folder, name) : blobSink(to);
   try {
+    // A file in the set to make already is kept as it is, among the results.
+    if (from === to) return { ...await copyInto(sink, file), from, found, kept: true };
     // The set found is said beside the result only where the page chose it.
     return { ...await convertInto(sink, file, from, to), from, found: own ? found : null };
   } catch (error) {
@@ -283,6 +285,25 @@ async function convertInto(sink, file, from, to) {
   return { kind: "converted", blob,
     tallies: new Uint32Array(translator.memory.buffer, translator.tallies(), 256).slice(),
     ...(from === "utf-8" ? replacedOf(to) : {}) };
+}
+
+async function copyInto(sink, file) {
+  const nextPiece = piecesOf(file);
+  let done = 0;
+  for (;;) {
+    let value;
+    try {
+      value = await nextPiece();
+    } catch {
+      throw new Failed({ reason: "unreadable" });
+    }
+    if (!value) break;
+    await sink.write(value);
+    done += value.length;
+    postMessage({ kind: "progress", done });
+  }
+  if (done !== file.size) throw new Failed({ reason: "changed", read: done });
+  return { kind: "converted", blob: await sink.finish() };
 }
 
 // UTF-16 text: a byte-order mark of UTF-16, or, in its first 4096 bytes, a

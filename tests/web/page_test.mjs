@@ -186,12 +186,13 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     assert.equal(await page().$eval('input[name="from"]:checked', (input) => input.value), "own");
     await page().click('input[name="to"][value="utf-8"]');
     await (await page().$("input[type=file]")).uploadFile(...paths);
-    await waitFor("document.querySelectorAll('a[download]').length === 2" +
+    await waitFor("document.querySelectorAll('a[download]').length === 3" +
       " && document.getElementById('status').textContent.startsWith('Done')");
+    // The file in UTF-8 already among the results as it is, so that the zip holds every file.
     assert.deepEqual(await savedBy("a[download]"), { "lettre.utf8.txt": Buffer.from(french),
-      "brief.utf8.txt": Buffer.from(german) });
+      "brief.utf8.txt": Buffer.from(german), "note.utf8.txt": Buffer.from(french) });
     const lines = await textOf("#results li");
-    assert.equal(lines.find((line) => line.startsWith("note.txt")), "note.txt Is UTF-8 text already; not converted.");
+    assert.match(lines.find((line) => line.startsWith("note.txt")), /^note\.txt UTF-8 text already; kept as it is\. Save/);
     assert.match(lines.find((line) => line.startsWith("lettre.txt")), /From the alternate set \(French\): Nothing lost/);
     assert.match(lines.find((line) => line.startsWith("brief.txt")), /From the PC set \(German\): Nothing lost/);
     assert.match(lines.find((line) => line.startsWith("court.txt")),
@@ -203,12 +204,12 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     assert.deepEqual(await textOf("#preview figcaption"), ["Read as the PC set", "Read as the alternate set"]);
     assert.equal((await textOf("#source-view"))[0], "abè");
     await page().click('button[aria-label^="From the PC set"]');
-    await waitFor("document.querySelectorAll('a[download]').length === 3");
+    await waitFor("document.querySelectorAll('a[download]').length === 4");
     assert.deepEqual((await savedBy('a[download="court.utf8.txt"]'))["court.utf8.txt"], Buffer.from("abè"));
     assert.equal((await textOf("#status"))[0], "Done.");
   });
 
-  it("holds back a file that looks like another set than the one chosen, or is in the target set already", async () => {
+  it("holds back a file that looks like another set than the one chosen, and keeps one in the target set already", async () => {
     writeFileSync(join(folder, "brief.txt"), iconv("UTF-8", "CP437", german));
     await choose("alternate", "utf-8", [join(folder, "brief.txt")]);
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
@@ -224,7 +225,8 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     await (await page().$("input[type=file]")).uploadFile(join(folder, "brief.txt"));
     await waitFor("document.querySelector('#results li')?.textContent.includes('already')" +
       " && document.getElementById('status').textContent === 'Done.'");
-    assert.match((await textOf("#results li"))[0], /Is the PC set \(German\) already; not converted\.$/);
+    assert.match((await textOf("#results li"))[0], /^brief\.txt The PC set \(German\) already; kept as it is\. Save brief\.pc/);
+    assert.deepEqual(await savedBy("a[download]"), { "brief.pc": iconv("UTF-8", "CP437", german) });
   });
 
   it("makes UTF-8 as iconv makes it with the charmap", async () => {
