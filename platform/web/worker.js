@@ -145,9 +145,14 @@ async function folderSink(folder, path) {
 async function convert({ file, from, to, folder, name, anyway }) {
   const own = from === "own";
   let found = null;
+  let pieces = piecesOf(file);
   if (own || (from !== "utf-8" && !anyway)) {
-    // A set the user chose is only checked, on the file's first megabyte.
-    found = await guessOf(own ? file : file.slice(0, guessedOfChosen));
+    // The first piece, read once, serves the guess and the conversion: a set
+    // the user chose is only checked, on that piece; a file's own set is
+    // found on the whole file, read once more where it is longer.
+    const first = await pieces().catch(() => { throw new Failed({ reason: "unreadable" }); });
+    pieces = replayed(first, pieces);
+    found = await guessOf(own && file.size > readSize ? piecesOf(file) : replayed(first, async () => null));
     const held = heldBack(found, from, to);
     if (held && held !== "already") return { kind: "held", why: held, found };
     from = held ? to : own ? sourceOf(found, to) : from;
@@ -155,26 +160,33 @@ async function convert({ file, from, to, folder, name, anyway }) {
   const sink = folder ? await folderSink(folder, name) : blobSink(to);
   try {
     // A file in the set to make already is kept as it is, among the results.
-    if (from === to) return { ...await copyInto(sink, file), from, found, kept: true };
+    if (from === to) return { ...await copyInto(sink, file, pieces), from, found, kept: true };
     // The set found is said beside the result only where the page chose it.
-    return { ...await convertInto(sink, file, from, to), from, found: own ? found : null };
+    return { ...await convertInto(sink, file, from, to, pieces), from, found: own ? found : null };
   } catch (error) {
     await sink.abort();
     throw error;
   }
 }
 
-const guessedOfChosen = 1 << 20;
+// A piece already read, given first, then the rest as they come.
+function replayed(first, rest) {
+  let given = false;
+  return async () => {
+    if (given) return rest();
+    given = true;
+    return first;
+  };
+}
 
 // The guess's verdicts and candidate sets, in the module's order.
 const verdicts = ["empty", "ascii", "utf-8", "alternate", "pc", "other", "binary", "unsure"];
 const candidates = ["alternate", "pc", "windows-1252", "cp850", "mac-roman"];
 
-// Which set the file is in, as altguess says it: the file read once, up to
+// Which set the file is in, as altguess says it, from its pieces: read up to
 // where the rest cannot change the verdict.
-async function guessOf(file) {
+async function guessOf(nextPiece) {
   translator.guess_start();
-  const nextPiece = piecesOf(file);
   for (let decided = false; !decided;) {
     let value;
     try {
@@ -245,13 +257,12 @@ function piecesOf(file) {
 
 // The pieces are gathered in the module's block, translated there when it
 // is full, and what they become goes from the module's memory to the sink.
-async function convertInto(sink, file, from, to) {
+async function convertInto(sink, file, from, to, nextPiece) {
   translator.start_tally();
   if (from === "utf-8") translator.utf8_start(to === "pc" ? 1 : 0);
   let done = 0;
   let shown = 0;
   let filled = 0;
-  const nextPiece = piecesOf(file);
   for (;;) {
     let value;
     try {
@@ -287,8 +298,7 @@ async function convertInto(sink, file, from, to) {
     ...(from === "utf-8" ? replacedOf(to) : {}) };
 }
 
-async function copyInto(sink, file) {
-  const nextPiece = piecesOf(file);
+async function copyInto(sink, file, nextPiece) {
   let done = 0;
   for (;;) {
     let value;
