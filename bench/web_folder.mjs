@@ -11,6 +11,7 @@
 // 5 000-file time, and no wait over 200 ms.
 //   node bench/web_folder.mjs [BUILD_DIR] [chromium|firefox] [--quick]
 // --quick: 1 000 and 5 000 files only.
+import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { cpus } from "node:os";
 import { join } from "node:path";
@@ -28,7 +29,9 @@ const counts = quick ? [1000, 5000] : [1000, 5000, 10000, 50000];
 // A folder of `count` files of 90 bytes, a hundred to a subfolder.
 function writeFolder(root, count) {
   const paths = [];
-  const text = Buffer.from("Le th\x8e est pr\x88t, mon c\x9eur; \xa1 bient\x99t.\r\n".repeat(3)).subarray(0, 90);
+  // French in the alternate set, which the page's guess reads as such.
+  const text = execFileSync("iconv", ["-f", "UTF-8", "-t", join(build, "alternate.charmap")],
+    { input: "Le thé est prêt ; à bientôt, chère amie.\r\n".repeat(3) }).subarray(0, 90);
   for (let i = 0; i < count; i++) {
     const folder = join(root, `part-${String(Math.floor(i / 100)).padStart(3, "0")}`);
     if (i % 100 === 0) mkdirSync(folder, { recursive: true });

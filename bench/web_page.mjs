@@ -19,7 +19,6 @@
 // --quick: 32 MiB and no larger files.
 import { execFileSync } from "node:child_process";
 import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, readSync, rmSync, statSync, writeSync } from "node:fs";
-import { randomBytes } from "node:crypto";
 import { cpus } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -69,9 +68,15 @@ onmessage = async ({ data: files }) => {
   postMessage(times);
 };`;
 
+// French prose in the alternate set, a few letters in each line from 80h up,
+// which the page's check of the set chosen reads as the alternate set.
+const prose = "Le matin, près du château, les enfants lisent leur leçon à voix haute ; puis ils " +
+  "sortent dans la cour, courent sous les arbres du parc et reviennent quand la cloche sonne. " +
+  "Le maître leur parle alors de la mer, des bateaux qui partent au loin et des villes du sud, " +
+  "où il fait chaud tout le long de l'année.\n";
 function writeText(path, size) {
-  const noise = randomBytes(MIB);
-  const chunk = Buffer.from(noise.map((b) => (b < 13 ? 0x80 + (b % 128) : b === 13 ? 10 : 32 + (b % 95))));
+  const line = execFileSync("iconv", ["-f", "UTF-8", "-t", join(build, "alternate.charmap")], { input: prose });
+  const chunk = Buffer.concat(Array(Math.ceil(MIB / line.length)).fill(line)).subarray(0, MIB);
   const out = openSync(path, "w");
   for (let i = 0; i < size / MIB; i++) writeSync(out, chunk);
   closeSync(out);

@@ -155,7 +155,7 @@ async function convert({ file, from, to, folder, name, anyway }) {
     found = await guessOf(own && file.size > readSize ? piecesOf(file) : replayed(first, async () => null));
     const held = heldBack(found, from, to);
     if (held && held !== "already") return { kind: "held", why: held, found };
-    from = held ? to : own ? sourceOf(found, to) : from;
+    from = held ? to : own ? sourceOf(found) : from;
   }
   const sink = folder ? await folderSink(folder, name) : blobSink(to);
   try {
@@ -209,7 +209,7 @@ async function guessOf(nextPiece) {
 
 // Where a file's own set is what the page reads it from: ASCII, the same in
 // every set, from the alternate set, whose codes below 80h are ASCII's.
-function sourceOf(found, to) {
+function sourceOf(found) {
   return found.verdict === "utf-8" ? "utf-8" : found.verdict === "pc" ? "pc" : "alternate";
 }
 
