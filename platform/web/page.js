@@ -507,7 +507,6 @@ function showMade(line, made, entry, from, to, folder) {
   const said = made.kept ? `${alreadySaid(made.found)}; kept as it is.`
     : (made.found && made.found.verdict !== "ascii" && made.found.verdict !== "empty"
       ? `From ${made.found.words}: ` : "") + lossReport(from, to, made);
-  if (!folder) entry.url = URL.createObjectURL(entry.blob);
   Object.assign(line, { report: [said], lost: !made.kept && !said.endsWith("Nothing lost."), entry, from, to, folder,
     actions: null, views: null });
   line.save = () => {
@@ -517,7 +516,15 @@ function showMade(line, made, entry, from, to, folder) {
       return save;
     }
     const link = document.createElement("a");
-    link.href = entry.url;
+    // The link's address is made when the link is first pointed at, focused
+    // or used, not for every result: each costs the browser a call to another
+    // process, and a folder's thousands of results ask for none not saved.
+    link.href = entry.url ?? "#";
+    const address = () => {
+      entry.url ??= URL.createObjectURL(entry.blob);
+      link.href = entry.url;
+    };
+    for (const event of ["pointerdown", "focus", "click", "contextmenu"]) link.addEventListener(event, address);
     // The zip keeps the folders; a link saves the file alone.
     link.download = entry.name.slice(entry.name.lastIndexOf("/") + 1);
     link.append("Save ", nameOf(link.download), ` (${sizeOf(entry.blob.size)})`);

@@ -663,12 +663,13 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   });
 
   it("tells a fault of its own from a file that cannot be read, and puts it on the console", async () => {
-    // A link that cannot be made: a fault of the page, not of the file.
+    // A report of what was lost that cannot be made: a fault of the page,
+    // not of the file.
     await page().evaluate(() => {
-      const made = URL.createObjectURL;
-      URL.createObjectURL = (blob) => {
-        if (blob.type === "application/octet-stream") throw new TypeError("planted fault");
-        return made(blob);
+      const endsWith = String.prototype.endsWith;
+      String.prototype.endsWith = function (...ending) {
+        if (this.startsWith("Lost: ")) throw new TypeError("planted fault");
+        return endsWith.apply(this, ending);
       };
     });
     writeFileSync(join(folder, "a.alt"), sample(300));
