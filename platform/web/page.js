@@ -841,9 +841,14 @@ async function convertHeld(line, entry, from, to, folder, run, anyway) {
   changed(line);
   const worker = startWorker();
   try {
-    const made = await worker.ask({ kind: "convert", file: entry.file, from, to, folder, name: entry.name, anyway },
-      (done) => { if (entry.file.size) line.progress = done / entry.file.size; if (line.bar) line.bar.value = line.progress; });
-    if (made.blob) await kept(made.blob, 1 << 16);
+    const progressed = (done) => {
+      if (entry.file.size) line.progress = done / entry.file.size;
+      if (line.bar) line.bar.value = line.progress;
+    };
+    // As any file of the folder: its result checked kept, and made again
+    // once the browser has freed what the page let go of.
+    const made = await convertOne(worker, { kind: "convert", file: entry.file, from, to, folder, name: entry.name, anyway },
+      progressed, () => {});
     if (run !== page.conversions) return;
     Object.assign(entry, { blob: made.blob, modified: entry.file.lastModified });
     page.saved.push(entry);

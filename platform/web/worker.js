@@ -150,7 +150,7 @@ async function convert({ file, from, to, folder, name, anyway }) {
     // The first piece, read once, serves the guess and the conversion: a set
     // the user chose is only checked, on that piece; a file's own set is
     // found on the whole file, read once more where it is longer.
-    const first = await pieces().catch(() => { throw new Failed({ reason: "unreadable" }); });
+    const first = await pieces();
     pieces = replayed(first, pieces);
     found = await guessOf(own && file.size > readSize ? piecesOf(file) : replayed(first, async () => null));
     const held = heldBack(found, from, to);
@@ -188,12 +188,7 @@ const candidates = ["alternate", "pc", "windows-1252", "cp850", "mac-roman"];
 async function guessOf(nextPiece) {
   translator.guess_start();
   for (let decided = false; !decided;) {
-    let value;
-    try {
-      value = await nextPiece();
-    } catch {
-      throw new Failed({ reason: "unreadable" });
-    }
+    const value = await nextPiece();
     if (!value) break;
     for (let at = 0; at < value.length; at += blockSize) {
       const part = value.subarray(at, at + blockSize);
@@ -227,15 +222,15 @@ function heldBack(found, from, to) {
   // stops being UTF-8.
   if (from === "utf-8") return null;
   const looksLike = verdict === "other" ? found.set : verdict;
-  return ["alternate", "pc", "utf-8", "windows-1252", "cp850", "mac-roman"].includes(looksLike) && looksLike !== from
-    ? "looks" : null;
+  return [...candidates, "utf-8"].includes(looksLike) && looksLike !== from ? "looks" : null;
 }
 
 // The file, read a piece at a time, while the next piece is read: a slice
 // of a file is read away from the worker's thread, so that reading goes on
 // while a piece is translated (a file's stream gives its bytes through the
-// thread, and Firefox read it at half the speed). A read that fails when no
-// one waits for it any more is no error of the page's.
+// thread, and Firefox read it at half the speed). A read that fails is the
+// file's failure, "unreadable"; one that fails when no one waits for it any
+// more is no error of the page's.
 const readSize = 8 << 20;
 function piecesOf(file) {
   let at = 0;
@@ -251,7 +246,11 @@ function piecesOf(file) {
   return async () => {
     const piece = pending.shift();
     pending.push(read());
-    return piece ? new Uint8Array(await piece) : null;
+    try {
+      return piece ? new Uint8Array(await piece) : null;
+    } catch {
+      throw new Failed({ reason: "unreadable" });
+    }
   };
 }
 
@@ -264,12 +263,7 @@ async function convertInto(sink, file, from, to, nextPiece) {
   let shown = 0;
   let filled = 0;
   for (;;) {
-    let value;
-    try {
-      value = await nextPiece();
-    } catch {
-      throw new Failed({ reason: "unreadable" });
-    }
+    const value = await nextPiece();
     if (!value) break;
     if (from === "utf-8" && done === 0 && looksUtf16(value)) throw new Failed({ reason: "utf-16" });
     for (let at = 0; at < value.length;) {
@@ -301,12 +295,7 @@ async function convertInto(sink, file, from, to, nextPiece) {
 async function copyInto(sink, file, nextPiece) {
   let done = 0;
   for (;;) {
-    let value;
-    try {
-      value = await nextPiece();
-    } catch {
-      throw new Failed({ reason: "unreadable" });
-    }
+    const value = await nextPiece();
     if (!value) break;
     await sink.write(value);
     done += value.length;
