@@ -8,7 +8,9 @@ the programs installed here (the gettext catalogs in /usr/share/locale), in
 the twelve languages of the model, a few messages to a file, each file of at
 least 80 bytes with at least two letters above U+007F, written in every set
 that holds all of its characters: the alternate set (the build's codec), the
-PC set, Windows-1252 (whose right verdict is `other`) and UTF-8.
+PC set, Windows-1252 (whose right verdict is `other`) and UTF-8. Each file's
+text is also written in Windows-1252 as a word processor would write it, with
+its quotes, apostrophes, dashes and ellipses, which that set alone holds.
 
     /usr/bin/python3 bench/guess_accuracy.py [BUILD_DIR] [--quick]
 
@@ -17,6 +19,7 @@ Debian's python3 is the one that has chardet and charset-normalizer.
 import glob
 import os
 import random
+import re
 import statistics
 import struct
 import subprocess
@@ -39,11 +42,13 @@ sys.path.insert(0, str(BUILD / "python"))
 import alternate_codec  # noqa: E402,F401
 
 SETS = {"alternate": "alternate", "pc": "cp437", "windows-1252": "cp1252", "utf-8": "utf-8"}
-RIGHT = {"alternate": "alternate", "pc": "pc", "windows-1252": "other", "utf-8": "utf-8"}
+RIGHT = {"alternate": "alternate", "pc": "pc", "windows-1252": "other", "utf-8": "utf-8", "typographic": "other"}
 # What each peer must say to be right.
 PEER_RIGHT = {"alternate": set(), "pc": {"ibm437", "cp437", "437"},
               "windows-1252": {"windows-1252", "cp1252", "iso-8859-1", "latin-1", "latin1", "iso-8859-15"},
               "utf-8": {"utf-8", "utf_8", "utf8"}}
+PEER_RIGHT["typographic"] = PEER_RIGHT["windows-1252"]
+GROUPS = [*SETS, "typographic"]
 
 
 def messages(catalog):
@@ -75,6 +80,12 @@ def texts(language, rng):
         if len(made) == PER_LANGUAGE:
             break
     return made
+
+
+def typographic(text):
+    """The text as a word processor writes it."""
+    text = re.sub(r'"([^"\n]*)"', "\u201c\\1\u201d", text)
+    return text.replace("'", "\u2019").replace(" - ", " \u2013 ").replace("...", "\u2026")
 
 
 def encoded(text, name):
@@ -128,6 +139,11 @@ def main():
                     path = f"{scratch}/{language}-{n}.{name}"
                     Path(path).write_bytes(data)
                     files.append((path, name, language))
+                data = encoded(typographic(text), "windows-1252")
+                if typographic(text) != text and data is not None:
+                    path = f"{scratch}/{language}-{n}.typographic"
+                    Path(path).write_bytes(data)
+                    files.append((path, "typographic", language))
         paths = [p for p, _, _ in files]
         runs = {"altguess": altguess, **peers()}
         ok = True
@@ -136,7 +152,7 @@ def main():
             answers = run(paths)
             seconds = time.perf_counter() - start
             print(f"{runner}: {len(paths)} files in {seconds:.2f} s")
-            for name in SETS:
+            for name in GROUPS:
                 mine = [p for p, s, _ in files if s == name]
                 if runner == "altguess":
                     right = sum(answers.get(p) == RIGHT[name] for p in mine)

@@ -11,14 +11,33 @@ namespace {
 
 // What a byte is in a set, for the model: the edge of a word (ASCII's spaces,
 // digits and signs), a letter that the model knows, a letter it does not, a
-// sign, a piece of box drawing or a block, a no-break space, a control code,
-// or a code that names nothing.
-enum Kind : unsigned char { edge, letter, foreign_letter, sign, box, no_break_space, control, unnamed_code };
+// sign that opens a quotation or a question (and stands before a word), one
+// that closes it (after a word), the apostrophe (inside one), another sign
+// that prose uses (between words), a sign that prose all but never uses, a
+// piece of box drawing or a block, a no-break space, a control code, or a
+// code that names nothing.
+enum Kind : unsigned char {
+    edge,
+    letter,
+    foreign_letter,
+    opening,
+    closing,
+    apostrophe,
+    sign,
+    rare_sign,
+    box,
+    no_break_space,
+    control,
+    unnamed_code
+};
 
 struct ByteClass {
     Kind kind;
     unsigned char letter; // 1.. for a letter of the model, else 0: the edge
     bool upper;
+    // An opening or closing sign that touches its word: all but the
+    // guillemets, which French sets apart by a space.
+    bool tight = false;
 };
 
 struct SetClasses {
@@ -44,6 +63,14 @@ constexpr unsigned model_index(char32_t c)
     return 0;
 }
 
+constexpr bool is_one_of(char32_t c, const char32_t* list)
+{
+    for (; *list != 0; ++list)
+        if (*list == c)
+            return true;
+    return false;
+}
+
 constexpr ByteClass class_of(char32_t c)
 {
     const char32_t lower = lower_of(c);
@@ -53,17 +80,25 @@ constexpr ByteClass class_of(char32_t c)
         return {unnamed_code, 0, false};
     if (c < 0x20 || (c >= 0x7F && c < 0xA0))
         return {control, 0, false};
+    if (c < 0x80)
+        return {edge, 0, false};
     if (c == 0xA0)
         return {no_break_space, 0, false};
     if (c >= 0x2500 && c <= 0x25A0)
         return {box, 0, false};
+    if (is_one_of(c, U"«‹‘“„‚¿¡"))
+        return {opening, 0, false, c != U'«'};
+    if (is_one_of(c, U"»›”…"))
+        return {closing, 0, false, c != U'»'};
+    if (c == U'’')
+        return {apostrophe, 0, false};
+    if (is_one_of(c, U"–—•·°§£€¢¥₤½¼¾±×²³µªº©®"))
+        return {sign, 0, false};
     // Latin letters from U+0100: letters of other languages. (The Greek
     // letters of the PC set are its signs of mathematics.)
-    if ((c >= 0x100 && c <= 0x24F) || c == 0xAA || c == 0xBA)
+    if (c >= 0x100 && c <= 0x24F)
         return {foreign_letter, 0, false};
-    if (c < 0x80)
-        return {edge, 0, false};
-    return {sign, 0, false};
+    return {rare_sign, 0, false};
 }
 
 constexpr bool is_blank(unsigned char byte)
@@ -93,13 +128,20 @@ static_assert(candidate_classes[alternate].code[0x85].kind == control && candida
 
 // What a byte of each kind costs beyond its letters, in quarters of a bit:
 // signs are rarer than letters, box drawing comes in runs (whose pieces after
-// the first cost little), and a control code or a code that names nothing is
-// all but never text.
-constexpr unsigned kind_cost[] = {0, 0, 48, 48, 48, 12, 100, 100};
-// Box drawing beside a letter, a sign beside one (signs stand between words),
-// and an upper-case letter after a lower-case one.
+// the first cost little), and a letter of another language, a sign that prose
+// does not use, a control code or a code that names nothing all but never
+// stand in text.
+constexpr unsigned kind_cost[] = {0, 0, 96, 32, 32, 16, 48, 96, 48, 12, 100, 100};
+static_assert(sizeof kind_cost / sizeof *kind_cost == unnamed_code + 1);
+// Box drawing beside a letter; a sign between words beside one, an opening
+// sign after one or a closing sign before one; an upper-case letter after a
+// lower-case one.
 constexpr unsigned box_by_letter = 48;
 constexpr unsigned sign_by_letter = 24;
+constexpr unsigned quote_on_wrong_side = 48;
+// An opening sign that touches its word, with a space after it, or a closing
+// one with a space before it.
+constexpr unsigned quote_apart = 24;
 constexpr unsigned upper_after_lower = 24;
 // Box drawing after box drawing, as in the lines of a menu.
 constexpr unsigned box_after_box = 4;
@@ -107,6 +149,9 @@ constexpr unsigned box_after_box = 4;
 constexpr unsigned long long pairs_enough = 1 << 16;
 // How much better the best set must read than the next for a verdict.
 constexpr unsigned long long sure_margin = 24;
+// One byte above 7Fh is one word's worth of evidence, however well it reads:
+// a verdict needs two.
+constexpr unsigned long long high_bytes_for_a_verdict = 2;
 
 } // namespace
 
@@ -128,8 +173,13 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             cost += a.kind == box && b.kind == box ? box_after_box : kind_cost[b.kind];
         if ((a.kind == box && b.kind == letter) || (a.kind == letter && b.kind == box))
             cost += box_by_letter;
-        if ((a.kind == sign && b.kind == letter) || (a.kind == letter && b.kind == sign))
+        const auto between_words = [](Kind kind) { return kind == sign || kind == rare_sign; };
+        if ((between_words(a.kind) && b.kind == letter) || (a.kind == letter && between_words(b.kind)))
             cost += sign_by_letter;
+        if ((a.kind == letter && b.kind == opening) || (a.kind == closing && b.kind == letter))
+            cost += quote_on_wrong_side;
+        if ((a.kind == opening && a.tight && is_blank(byte)) || (b.kind == closing && b.tight && is_blank(before)))
+            cost += quote_apart;
         // A no-break space stands between a word and a sign, not before a
         // space or a line end, and it ends a word only where a sign follows.
         if ((a.kind == no_break_space && b.kind == letter) || (a.kind == letter && b.kind == no_break_space))
@@ -287,7 +337,7 @@ Result Guesser::result() const
     result.set = static_cast<Candidate>(best);
     result.second = static_cast<Candidate>(second);
     result.language = language[best];
-    if (total[second] < total[best] + sure_margin)
+    if (total[second] < total[best] + sure_margin || high_bytes_ < high_bytes_for_a_verdict)
         result.verdict = Verdict::unsure;
     else
         result.verdict = best == alternate ? Verdict::alternate : best == pc ? Verdict::pc : Verdict::other;

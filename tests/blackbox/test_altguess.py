@@ -101,6 +101,25 @@ class Altguess(unittest.TestCase):
                 with self.subTest(language=language, charset=charset):
                     self.assertEqual(self.verdict_of(data)[0], word)
 
+    def test_typographic_signs_and_borrowed_words(self):
+        # Word processors' quotes, apostrophes, dashes and ellipses are in
+        # Windows-1252 alone, where the PC set and Mac Roman read them as
+        # letters; and prose in one language carries words of another.
+        typographic = {
+            "French": "L’homme qu’il a vu n’est pas là, mais l’autre l’attend.",
+            "Italian": "Dell’anno scorso, l’opera dell’artista è all’aperto.",
+            "German": "„Wir gehen später“, sagte er – ‚schön‘ fände ich’s nicht… Grüße!",
+        }
+        for language, text in typographic.items():
+            with self.subTest(language=language):
+                self.assertEqual(self.verdict_of(encode(text + "\r\n", "cp1252")),
+                                 ("other", "Windows-1252 / ISO-8859-1"))
+        borrowed = ("Impossibile aprire il file di configurazione: la directory è vuota.\n"
+                    "Il server non risponde; riprovare più tardi con il backup.\n")
+        for charset, words in (("alternate", "the alternate set (Italian)"), ("cp437", "the PC set (Italian)")):
+            with self.subTest(charset=charset):
+                self.assertEqual(self.verdict_of(encode(borrowed, charset)), (charset.replace("cp437", "pc"), words))
+
     def test_unsure_names_the_two_likeliest(self):
         word, words = self.verdict_of(b"x\xe9y")
         self.assertEqual(word, "unsure")
