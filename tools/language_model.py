@@ -77,9 +77,9 @@ FUNCTION_WORDS = {
     "Portuguese": "de a o que e do da em um para é com não uma os no se na por mais as dos como mas foi ao ele "
                   "das tem à seu sua ou ser quando muito há nos já está eu também só pelo pela até isso ela "
                   "entre era depois sem mesmo são você será após três então",
-    "Italian": "di e il la che è per un in del a non una le si i da dei con gli sono al come della più anche "
+    "Italian": "di e il la che è per un in del a l non una le si i da dei con gli sono al come della più anche "
                "ma nel lo alla o ha se delle questo ci mi essere già perché così può però cosa quando molto "
-               "solo poi tutto città ancora dove stato loro tra cui né là sì ciò qui",
+               "solo poi tutto città ancora dove stato loro tra cui né là sì ciò qui dell all nell c",
     "Catalan": "de la i el que a en l d els les un per una es del amb no al s és com més però o ha també hi "
                "va ser seu seva sense sobre fins aquest aquesta així només després perquè què quan molt tot "
                "ja pot fer dels on li això aquí és",

@@ -22,8 +22,12 @@ SENTENCES = {
     "Spanish": "El niño pequeño comió una manzana y después corrió hacia la estación.",
     "Portuguese": "A informação está disponível na página, mas não há tradução em português.",
     "Italian": "Perché la città è così bella? Perché ogni volta che c'è il sole, è più viva.",
+    "Catalan": "L'avi ens va explicar què passava a la plaça quan la música sonava després de sopar.",
+    "Dutch": "Na één week in het café wist hij dat zijn ideeën over de toekomst geënsceneerd waren.",
     "Swedish": "På söndag åker vi till sjön och äter middag på en gård nära skogen.",
     "Danish": "Vi så en lille sø bag gården, og børnene løb ned til stranden på øen.",
+    "Norwegian": "Vi gikk på tur i skogen før frokost, og så en elg ved vannet bak gården vår.",
+    "Finnish": "Kesällä kävimme järvellä uimassa, ja illalla söimme mansikoita pöydän ääressä.",
     "Icelandic": "Það var fallegt veður í dag og við fórum út á bátnum að veiða fisk.",
 }
 
