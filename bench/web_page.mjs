@@ -1,9 +1,10 @@
 // The web page's speed and memory in Debian's headless Chromium and Firefox
-// ESR, driven as a user drives it: a 256 MiB file (text, 5% of its bytes
-// from 80h up) and its UTF-8 form, each chosen on a fresh page, converted
-// from the alternate set to the PC set, from the alternate set into UTF-8
-// and from UTF-8 into the alternate set, each timed in the page from the
-// first "Converting" to "Done". Beside each, interleaved: the browser's plain
+// ESR, driven as a user drives it: a 256 MiB file (French prose in the
+// alternate set, 2.3% of its bytes from 80h up) and its UTF-8 form, each
+// chosen on a fresh page, converted from the alternate set to the PC set,
+// from the alternate set into UTF-8, from UTF-8 into the alternate set, and
+// from the set the page finds into UTF-8 (beside the alternate set named),
+// each timed in the page from the first "Converting" to "Done". Beside each, interleaved: the browser's plain
 // copy of its larger file (a loop of the benchmark's own, in a worker, that
 // reads the file as a stream and makes a Blob of its chunks), the parts of
 // that time, and the native tool on the same file (alttopc, iconv with the
@@ -168,6 +169,9 @@ async function speed(browser, alternate, utf8) {
         native: nativeTime("iconv", ["-f", "ALTERNATE", "-t", "UTF-8", "-o", `${alternate}.out`, alternate], `${alternate}.out`), nativeName: "iconv module" },
       { name: "UTF-8 → alternate", copy: utf8Copy, page: await pageTime(browser, utf8, "utf-8", "alternate"),
         native: nativeTime("iconv", ["-f", "UTF-8", "-t", "ALTERNATE//TRANSLIT", "-o", `${utf8}.out`, utf8], `${utf8}.out`), nativeName: "//TRANSLIT" },
+      { name: "own set → UTF-8", copy: utf8Copy, page: await pageTime(browser, alternate, "own", "utf-8"),
+        native: nativeTime("sh", ["-c", '"$0" "$1" >/dev/null && iconv -f ALTERNATE -t UTF-8 -o "$1.out" "$1"', join(build, "altguess"), alternate],
+                           `${alternate}.out`), nativeName: "altguess, iconv" },
     ];
     rows.push(directions);
     const rate = (bytes, s) => `${(bytes / s / 1e6).toFixed(0)} MB/s`;
@@ -186,6 +190,9 @@ async function speed(browser, alternate, utf8) {
   console.log(`  medians, page / plain copy (targets 1.2, 1.5, 1.5) and page / native: ` +
     rows[0].map((d, i) => `${d.name} ${median3(i, (x) => x.page[0] / x.copy.plainS)}, ${median3(i, (x) => x.page[0] / x.native)}`).join("; ") +
     `; longest pause ${longest} ms (target: 50)`);
+  // The guess of each file's own set, which reads a file beyond 8 MiB once
+  // through before converting it, adds at most the conversion's own time.
+  console.log(`  median, own set → UTF-8 / alternate → UTF-8: ${median(rows.map((r) => r[3].page[0] / r[1].page[0])).toFixed(2)} (target: at most 2)`);
 }
 
 // The memory that the browser's processes hold, in KiB: the sum of their

@@ -11,5 +11,6 @@ inline constexpr char usage[] =
 inline constexpr char program[] = "altguess: ";
 inline constexpr char cannot_be_opened[] = ": cannot be opened";
 inline constexpr char cannot_be_read[] = ": cannot be read";
+inline constexpr char cannot_write_output[] = "standard output cannot be written";
 
 } // namespace guess::messages

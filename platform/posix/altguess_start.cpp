@@ -90,7 +90,9 @@ int main(int argc, char** argv)
         char line[160];
         const unsigned length = guess::describe(result, line);
         if (!print(1, argv[i]) || !print(1, ": ") || !write_all(1, line, length) || !print(1, "\n")) {
-            print(2, "altguess: standard output cannot be written\n");
+            print(2, guess::messages::program);
+            print(2, guess::messages::cannot_write_output);
+            print(2, "\n");
             return 1;
         }
     }

@@ -93,8 +93,13 @@ extern "C" int wmain(int argc, wchar_t** argv)
         char line[160];
         const unsigned length = guess::describe(result, line);
         if (!print(output, utf8_of(argv[i])) || !print(output, ": ") || !write_all(output, line, length) ||
-            !print(output, "\r\n"))
+            !print(output, "\r\n")) {
+            const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+            print(error, guess::messages::program);
+            print(error, guess::messages::cannot_write_output);
+            print(error, "\r\n");
             return 1;
+        }
     }
     return status;
 }

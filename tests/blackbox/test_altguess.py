@@ -143,6 +143,13 @@ class Altguess(unittest.TestCase):
         self.assertEqual((usage.returncode, usage.stdout), (2, b""))
         self.assertTrue(usage.stderr.startswith(b"usage: altguess FILE...\n"))
 
+    def test_a_full_disk_is_a_failure_said(self):
+        (self.folder / "plain").write_bytes(b"plain\n")
+        with open("/dev/full", "wb") as full:
+            made = subprocess.run([str(ALTGUESS), "plain"], stdout=full, stderr=subprocess.PIPE, cwd=self.folder,
+                                  timeout=60)
+        self.assertEqual((made.returncode, made.stderr), (1, b"altguess: standard output cannot be written\n"))
+
     def test_standard_input(self):
         made = self.guess("/dev/stdin", input=encode(SENTENCES["German"], "cp437"))
         self.assertEqual((made.returncode, made.stdout), (0, b"/dev/stdin: pc  the PC set (German)\n"))

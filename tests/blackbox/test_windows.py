@@ -389,6 +389,10 @@ class Altguess(WindowsTest):
                          ["letter.pc: pc  the PC set (French)", "caf\u00e9 notes.txt: utf-8  UTF-8 text"])
         self.assertEqual(made.stderr.decode().splitlines(), ["altguess: missing: cannot be opened"])
         self.assertEqual(self.run_program("altguess").returncode, 2)
+        with open("/dev/full", "wb") as full:
+            made = self.run_program("altguess", "letter.pc", stdout=full)
+        self.assertEqual((made.returncode, made.stderr.decode().splitlines()),
+                         (1, ["altguess: standard output cannot be written"]))
 
 
 class Distribution(WindowsTest):
