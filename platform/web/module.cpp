@@ -33,6 +33,7 @@ bool crc_tables_made;
 guess::Guesser guesser;
 // The words that the guess gives for people, as altguess writes them.
 char guess_line[160];
+unsigned guess_line_length;
 
 // The first kernel of each table's list: every kernel of the module runs,
 // since the browser took the module.
@@ -252,18 +253,19 @@ __attribute__((export_name("guess_read"))) int guess_read(unsigned count)
 }
 
 // The verdict in the low byte (guess::Verdict), then the likeliest set and
-// the next (guess::Candidate), a byte each; the line for people in
-// `guess_words`, its length returned by `guess_describe`.
+// the next (guess::Candidate), a byte each; the line for people is made at
+// the same time, in `guess_words`, `guess_words_length` bytes long.
 __attribute__((export_name("guess_result"))) unsigned guess_result()
 {
     const guess::Result result = guesser.result();
+    guess_line_length = guess::describe(result, guess_line);
     return static_cast<unsigned>(result.verdict) | static_cast<unsigned>(result.set) << 8 |
            static_cast<unsigned>(result.second) << 16;
 }
 
-__attribute__((export_name("guess_describe"))) unsigned guess_describe()
+__attribute__((export_name("guess_words_length"))) unsigned guess_words_length()
 {
-    return guess::describe(guesser.result(), guess_line);
+    return guess_line_length;
 }
 
 __attribute__((export_name("guess_words"))) const char* guess_words()

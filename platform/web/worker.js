@@ -197,7 +197,7 @@ async function guessOf(nextPiece) {
     }
   }
   const result = translator.guess_result();
-  const line = new TextDecoder().decode(new Uint8Array(translator.memory.buffer, translator.guess_words(), translator.guess_describe()));
+  const line = new TextDecoder().decode(new Uint8Array(translator.memory.buffer, translator.guess_words(), translator.guess_words_length()));
   return { verdict: verdicts[result & 0xff], set: candidates[(result >> 8) & 0xff], second: candidates[(result >> 16) & 0xff],
     words: line.slice(line.indexOf("  ") + 2) };
 }
