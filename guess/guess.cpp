@@ -131,7 +131,7 @@ static_assert(candidate_classes[alternate].code[0x85].kind == control && candida
 // the first cost little), and a letter of another language, a sign that prose
 // does not use, a control code or a code that names nothing all but never
 // stand in text.
-constexpr unsigned kind_cost[] = {0, 0, 96, 32, 32, 16, 48, 96, 48, 12, 100, 100};
+constexpr unsigned kind_cost[] = {0, 0, 64, 32, 32, 16, 48, 96, 48, 12, 100, 100};
 static_assert(sizeof kind_cost / sizeof *kind_cost == unnamed_code + 1);
 // Box drawing beside a letter; a sign between words beside one, an opening
 // sign after one or a closing sign before one; an upper-case letter after a
