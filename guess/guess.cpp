@@ -38,6 +38,8 @@ struct ByteClass {
     // An opening or closing sign that touches its word: all but the
     // guillemets, which French sets apart by a space.
     bool tight = false;
+    // A vowel, or h: what a word begins with after an elided one (l’homme).
+    bool vowel = false;
 };
 
 struct SetClasses {
@@ -75,7 +77,8 @@ constexpr ByteClass class_of(char32_t c)
 {
     const char32_t lower = lower_of(c);
     if (const unsigned index = model_index(lower))
-        return {letter, static_cast<unsigned char>(index), lower != c};
+        return {letter, static_cast<unsigned char>(index), lower != c, false,
+                is_one_of(lower, U"aeiouyhàáâãäåæèéêëìíîïòóôõöøùúûüýÿœ")};
     if (c == 0xFFFD || is_unnamed(c))
         return {unnamed_code, 0, false};
     if (c < 0x20 || (c >= 0x7F && c < 0xA0))
@@ -142,6 +145,9 @@ constexpr unsigned quote_on_wrong_side = 48;
 // An opening sign that touches its word, with a space after it, or a closing
 // one with a space before it.
 constexpr unsigned quote_apart = 24;
+// The apostrophe ends an elided word, and the next begins with a vowel or h
+// (l’homme); before anything else it is rarer.
+constexpr unsigned apostrophe_before_no_vowel = 24;
 constexpr unsigned upper_after_lower = 24;
 // Box drawing after box drawing, as in the lines of a menu.
 constexpr unsigned box_after_box = 4;
@@ -180,6 +186,8 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             cost += quote_on_wrong_side;
         if ((a.kind == opening && a.tight && is_blank(byte)) || (b.kind == closing && b.tight && is_blank(before)))
             cost += quote_apart;
+        if (a.kind == apostrophe && !(b.kind == letter && b.vowel))
+            cost += apostrophe_before_no_vowel;
         // A no-break space stands between a word and a sign, not before a
         // space or a line end, and it ends a word only where a sign follows.
         if ((a.kind == no_break_space && b.kind == letter) || (a.kind == letter && b.kind == no_break_space))

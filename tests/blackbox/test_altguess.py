@@ -118,6 +118,12 @@ class Altguess(unittest.TestCase):
             with self.subTest(language=language):
                 self.assertEqual(self.verdict_of(encode(text + "\r\n", "cp1252")),
                                  ("other", "Windows-1252 / ISO-8859-1"))
+        # The alternate set's í is Mac Roman's apostrophe, which stands before
+        # a vowel or h, not before a consonant or a space.
+        for text, words in (("Aquí tenía el índice de cada símbolo del manual.", "the alternate set (Spanish)"),
+                            ("El camí del molí passa per aquí, prop del riu.", "the alternate set (Catalan)")):
+            with self.subTest(text=text):
+                self.assertEqual(self.verdict_of(encode(text + "\n", "alternate")), ("alternate", words))
         borrowed = ("Impossibile aprire il file di configurazione: la directory è vuota.\n"
                     "Il server non risponde; riprovare più tardi con il backup.\n")
         for charset, words in (("alternate", "the alternate set (Italian)"), ("cp437", "the PC set (Italian)")):
