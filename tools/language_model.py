@@ -2,8 +2,9 @@
 """Writes guess/language_model.hpp: for each language that the 8-bit sets
 were made for, how unlikely each letter is after each other letter, or at
 the start or end of a word, in quarters of a bit, counted over the words of
-Debian's word lists (each word once). altguess reads a file in each set and
-weighs what the letters would be.
+Debian's word lists (each word once) and over the words that prose is full
+of, written here, and mixed with a little of the other languages. altguess
+reads a file in each set and weighs what the letters would be.
 
     tools/language_model.py > guess/language_model.hpp
 
@@ -82,7 +83,7 @@ FUNCTION_WORDS = {
                "solo poi tutto città ancora dove stato loro tra cui né là sì ciò qui dell all nell c",
     "Catalan": "de la i el que a en l d els les un per una es del amb no al s és com més però o ha també hi "
                "va ser seu seva sense sobre fins aquest aquesta així només després perquè què quan molt tot "
-               "ja pot fer dels on li això aquí és",
+               "ja pot fer dels on li això aquí",
     "Dutch": "de van een het en in is dat op te zijn voor met die niet aan er om ook als bij of door maar "
              "uit dan nog wat naar worden over deze zo tot hij zij we wordt kan geen al meer jaar wel hun ze "
              "was werd heeft hebben zal één twee zou moet café",
@@ -130,6 +131,7 @@ def chances(words, frequent):
     counts = [[0] * SIZE for _ in range(SIZE)]
     listed = set(words)
     ranks = frequent.split()
+    assert len(set(ranks)) == len(ranks), "a word written twice among the frequent ones"
     zipf = sum(1 / r for r in range(1, len(ranks) + 1))
     weighted = [(word, 1) for word in listed] + \
         [(word, len(listed) / (zipf * r)) for r, word in enumerate(ranks, 1)]
