@@ -139,8 +139,9 @@ def main():
                     path = f"{scratch}/{language}-{n}.{name}"
                     Path(path).write_bytes(data)
                     files.append((path, name, language))
-                data = encoded(typographic(text), "windows-1252")
-                if typographic(text) != text and data is not None:
+                written = typographic(text)
+                data = encoded(written, "windows-1252")
+                if written != text and data is not None:
                     path = f"{scratch}/{language}-{n}.typographic"
                     Path(path).write_bytes(data)
                     files.append((path, "typographic", language))

@@ -4,18 +4,18 @@
 // chosen on a fresh page, converted from the alternate set to the PC set,
 // from the alternate set into UTF-8, from UTF-8 into the alternate set, and
 // from the set the page finds into UTF-8 (beside the alternate set named),
-// each timed in the page from the first "Converting" to "Done". Beside each, interleaved: the browser's plain
-// copy of its larger file (a loop of the benchmark's own, in a worker, that
-// reads the file as a stream and makes a Blob of its chunks), the parts of
-// that time, and the native tool on the same file (alttopc, iconv with the
-// module); five rounds, the median of each round's ratios. Meanwhile a
-// timer set for every 5 ms on the page's thread gives the longest time that
-// the page could answer nothing. Then a 1 GiB file and one of 2100 MiB,
-// each once: the time, the peak of the memory that the browser's processes
-// took beyond what they had before the file was chosen (the sum of their
-// proportional set sizes, every 100 ms), and the saved file's size and
-// slices from its start, middle and end against the table, or the page's
-// word that the browser cannot keep so large a result.
+// each timed in the page from the first "Converting" to "Done". Beside each,
+// interleaved: the browser's plain copy of its larger file (a loop of the
+// benchmark's own, in a worker, that reads the file as a stream and makes a
+// Blob of its chunks), the parts of that time, and the native tool on the
+// same file (alttopc, iconv with the module); five rounds, the median of
+// each round's ratios. Meanwhile a timer set for every 5 ms on the page's
+// thread gives the longest time that the page could answer nothing. Then a
+// 1 GiB file and one of 2100 MiB, each once: the time, the peak of the memory
+// that the browser's processes took beyond what they had before the file was
+// chosen (the sum of their proportional set sizes, every 100 ms), and the
+// saved file's size and slices from its start, middle and end against the
+// table, or the page's word that the browser cannot keep so large a result.
 //   node bench/web_page.mjs [BUILD_DIR] [chromium|firefox] [--quick]
 // --quick: 32 MiB and no larger files.
 import { execFileSync } from "node:child_process";

@@ -142,13 +142,13 @@ static_assert(sizeof kind_cost / sizeof *kind_cost == unnamed_code + 1);
 constexpr unsigned box_by_letter = 48;
 constexpr unsigned sign_by_letter = 24;
 constexpr unsigned quote_on_wrong_side = 48;
+constexpr unsigned upper_after_lower = 24;
 // An opening sign that touches its word, with a space after it, or a closing
 // one with a space before it.
 constexpr unsigned quote_apart = 24;
 // The apostrophe ends an elided word, and the next begins with a vowel or h
 // (l’homme); before anything else it is rarer.
 constexpr unsigned apostrophe_before_no_vowel = 24;
-constexpr unsigned upper_after_lower = 24;
 // Box drawing after box drawing, as in the lines of a menu.
 constexpr unsigned box_after_box = 4;
 // Enough pairs weighed for any verdict: the rest of a file is only checked.
