@@ -38,8 +38,6 @@ struct ByteClass {
     // An opening or closing sign that touches its word: all but the
     // guillemets, which French sets apart by a space.
     bool tight = false;
-    // A vowel, or h: what a word begins with after an elided one (l’homme).
-    bool vowel = false;
 };
 
 struct SetClasses {
@@ -77,8 +75,7 @@ constexpr ByteClass class_of(char32_t c)
 {
     const char32_t lower = lower_of(c);
     if (const unsigned index = model_index(lower))
-        return {letter, static_cast<unsigned char>(index), lower != c, false,
-                is_one_of(lower, U"aeiouyhàáâãäåæèéêëìíîïòóôõöøùúûüýÿœ")};
+        return {letter, static_cast<unsigned char>(index), lower != c};
     if (c == 0xFFFD || is_unnamed(c))
         return {unnamed_code, 0, false};
     if (c < 0x20 || (c >= 0x7F && c < 0xA0))
@@ -118,6 +115,22 @@ constexpr SetClasses classes_of(const char32_t (&set)[256])
         classes.code[code] = class_of(code < 0x80 ? static_cast<char32_t>(code) : set[code]);
     return classes;
 }
+
+// For each letter of the model (by its index, 0 the edge), whether it is a
+// vowel or h: what a word begins with after an elided one (l’homme).
+struct Vowels {
+    bool at[model_size];
+};
+
+constexpr Vowels vowels_of_model()
+{
+    Vowels vowels{};
+    for (unsigned i = 1; i < model_size; ++i)
+        vowels.at[i] = is_one_of(model_letters[i - 1], U"aeiouyhàáâãäåæèéêëìíîïòóôõöøùúûüýÿœ");
+    return vowels;
+}
+
+constexpr Vowels model_vowels = vowels_of_model();
 
 constexpr SetClasses candidate_classes[candidate_count] = {
     classes_of(alternate_characters), classes_of(pc_characters), classes_of(windows_1252_characters),
@@ -186,7 +199,7 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             cost += quote_on_wrong_side;
         if ((a.kind == opening && a.tight && is_blank(byte)) || (b.kind == closing && b.tight && is_blank(before)))
             cost += quote_apart;
-        if (a.kind == apostrophe && !(b.kind == letter && b.vowel))
+        if (a.kind == apostrophe && !model_vowels.at[b.letter])
             cost += apostrophe_before_no_vowel;
         // A no-break space stands between a word and a sign, not before a
         // space or a line end, and it ends a word only where a sign follows.
