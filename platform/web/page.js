@@ -740,8 +740,7 @@ async function convertAll(folder = null) {
     const line = addLine(path);
     // The count of files done, and how far the current one is.
     const progressed = (done) => {
-      if (file.size) line.progress = done / file.size;
-      if (line.bar) line.bar.value = line.progress;
+      showProgress(line, done, file.size);
       status.textContent = `Converting ${index + 1} of ${files.length}: ${path}, ${sizeOf(done)} of ${sizeOf(file.size)}…`;
     };
     progressed(0);
@@ -795,6 +794,12 @@ async function convertAll(folder = null) {
     : (failed ? `Done; ${failed} not converted.` : "Done.") + waitingFor(held);
 }
 
+// How far a file's conversion is, on its line's bar.
+function showProgress(line, done, size) {
+  if (size) line.progress = done / size;
+  if (line.bar) line.bar.value = line.progress;
+}
+
 const waitingFor = (count) => (count ? ` ${count} wait${count === 1 ? "s" : ""} for a choice.` : "");
 
 // What the page says of a file in the set to make already.
@@ -841,10 +846,7 @@ async function convertHeld(line, entry, from, to, folder, run, anyway) {
   changed(line);
   const worker = startWorker();
   try {
-    const progressed = (done) => {
-      if (entry.file.size) line.progress = done / entry.file.size;
-      if (line.bar) line.bar.value = line.progress;
-    };
+    const progressed = (done) => showProgress(line, done, entry.file.size);
     // As any file of the folder: its result checked kept, and made again
     // once the browser has freed what the page let go of.
     const made = await convertOne(worker, { kind: "convert", file: entry.file, from, to, folder, name: entry.name, anyway },
