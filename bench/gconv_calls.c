@@ -1,10 +1,13 @@
 /* One-byte iconv() calls, as a program that converts a character at a time
  * does (an editor, a mail reader), from ALTERNATE and from glibc's IBM437
  * into UTF-16LE, a step that comes from a module of glibc's: with 1 thread
- * and with 4, each thread with a conversion of its own, rounds interleaved.
- * Prints each median time and the median of the per-round ratios.
+ * and with 4, each thread with a conversion of its own, rounds interleaved,
+ * while OPEN other descriptors of the same pairs are held open (as a server
+ * with many conversions under way holds them). Prints each median time and
+ * the median of the per-round ratios. Run it with GCONV_PATH at the build's
+ * module, or without it where the package is installed.
  *
- *   GCONV_PATH=build/gconv build/bench/gconv_calls [CALLS] [ROUNDS]
+ *   [GCONV_PATH=build/gconv] build/bench/gconv_calls [CALLS] [ROUNDS] [OPEN]
  */
 #include <errno.h>
 #include <iconv.h>
@@ -82,11 +85,18 @@ int main(int argc, char** argv)
 {
     const long calls = argc > 1 ? atol(argv[1]) : 300000;
     const int rounds = argc > 2 ? atoi(argv[2]) : 7;
-    if (calls <= 0 || rounds <= 0 || rounds > 99) {
-        fprintf(stderr, "usage: gconv_calls [CALLS] [ROUNDS]\n");
+    const int held = argc > 3 ? atoi(argv[3]) : 0;
+    if (calls <= 0 || rounds <= 0 || rounds > 99 || held < 0 || held > 10000) {
+        fprintf(stderr, "usage: gconv_calls [CALLS] [ROUNDS] [OPEN]\n");
         return 2;
     }
-    printf("%ld one-byte calls per thread into UTF-16LE, %d rounds\n", calls, rounds);
+    for (int i = 0; i < held; ++i)
+        if (iconv_open("UTF-16LE", i % 2 ? "IBM437" : "ALTERNATE") == (iconv_t)-1) {
+            fprintf(stderr, "gconv_calls: iconv_open: %s\n", strerror(errno));
+            return 1;
+        }
+    printf("%ld one-byte calls per thread into UTF-16LE, %d rounds, %d other descriptors open\n",
+           calls, rounds, held);
     const int thread_counts[] = {1, 4};
     for (int c = 0; c < 2; ++c) {
         const int threads = thread_counts[c];

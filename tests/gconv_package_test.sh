@@ -7,7 +7,9 @@
 # of any package changed at any step; iconv knows ALTERNATE once installed,
 # again after libc6 is installed anew and after another package changes the
 # folder of modules; after a purge the cache is byte for byte the one libc6
-# shipped, and no diversion is left.
+# shipped, and no diversion is left. Once installed, the set converts into
+# and out of every set that iconv lists, and through many descriptors at once
+# (tests/gconv_descriptors.c).
 #   tests/gconv_package_test.sh BUILD_DIR
 set -eu
 build=$(cd "$1" && pwd)
@@ -70,6 +72,11 @@ makes_today || { echo "the installed module does not make today's text"; exit 1;
 [ "$(dpkg-divert --listpackage "$cache")" = alttopc-gconv ] ||
     { echo "libc6's cache is not diverted"; exit 1; }
 cmp -s "$cache.libc6" /tmp/shipped.cache || { echo "libc6's cache was not kept aside"; exit 1; }
+# Found through the cache, as every user's program finds it: into and out of
+# every set iconv lists, many descriptors at once, beside a global module.
+sh /tmp/gconv_every_target.sh
+/tmp/gconv_descriptors
+/tmp/gconv_descriptors --global-module "$1/UTF-16.so"
 
 dpkg -i /var/cache/apt/archives/libc6_*.deb >/tmp/dpkg.log 2>&1 ||
     { cat /tmp/dpkg.log; echo "libc6 could not be installed anew"; exit 1; }
@@ -92,5 +99,6 @@ INSIDE
 mkdir -p "$work/stage/packages"
 cp "$deb" "$work/stage/packages/alttopc-gconv.deb"
 cp "$programs_deb" "$work/stage/packages/alttopc.deb"
-cp "$work/probe.deb" "$work/inside.sh" "$work/stage/"
+cp "$work/probe.deb" "$work/inside.sh" "$(dirname "$0")/gconv_every_target.sh" \
+    "$build/tests/gconv_descriptors" "$work/stage/"
 sh "$(dirname "$0")/debian_root.sh" "$build" "$work/stage" inside.sh "$gconv"

@@ -10,8 +10,6 @@
 #include <gconv.h>
 #include <string.h>
 
-#include <atomic>
-
 #include "tables/from_unicode.hpp"
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
@@ -22,43 +20,13 @@ constexpr char set_name[] = "ALTERNATE//";
 
 enum class Direction { alternate_to_ucs4, ucs4_to_alternate };
 
-// What the module keeps of a step, in its `__data`: the direction, and the
-// conversion function of the step after it once found (see function_of).
-// glibc calls gconv_init and gconv_end of a step under its own lock, but the
-// step's conversions run in any thread: the function is found by whichever
-// call first needs it, and kept for every later call. When every slot is
-// taken (more steps alive at once than a program makes), a step keeps only
-// its direction, in one of the two slots that are never taken, and finds
-// the function at each call.
-struct StepSlot {
-    std::atomic<bool> taken;
-    Direction direction;
-    bool keeps_function;
-    std::atomic<__gconv_fct> next_function;
-};
+// gconv_init gives each direction widths of its own, kept in the step, so
+// that a step says its direction without any storage of the module's.
+constexpr int ucs4_width = 4;
 
-constexpr unsigned slot_count = 64;
-StepSlot slots[slot_count];
-StepSlot uncached_from = {{true}, Direction::alternate_to_ucs4, false, {nullptr}};
-StepSlot uncached_into = {{true}, Direction::ucs4_to_alternate, false, {nullptr}};
-
-StepSlot* take_slot(Direction direction)
+Direction direction_of(const __gconv_step* step)
 {
-    for (StepSlot& slot : slots) {
-        bool expected = false;
-        if (slot.taken.compare_exchange_strong(expected, true)) {
-            slot.direction = direction;
-            slot.keeps_function = true;
-            slot.next_function.store(nullptr, std::memory_order_relaxed);
-            return &slot;
-        }
-    }
-    return direction == Direction::alternate_to_ucs4 ? &uncached_from : &uncached_into;
-}
-
-StepSlot& slot_of(const __gconv_step* step)
-{
-    return *static_cast<StepSlot*>(step->__data);
+    return step->__min_needed_from == 1 ? Direction::alternate_to_ucs4 : Direction::ucs4_to_alternate;
 }
 
 struct Run {
@@ -111,8 +79,9 @@ int encode(Run& run, int flags, size_t* irreversible)
         }
         uint32_t character;
         memcpy(&character, run.in, 4);
-        // glibc's UTF-8 decoder lets values above U+10FFFF through: no
-        // character of Unicode, so input that is not text.
+        // glibc's decoders of UTF-8 and UCS-4 let values above U+10FFFF
+        // through: no character of Unicode, so input that is not text, which
+        // even //TRANSLIT refuses, as the page and the Python codec refuse it.
         if (character > 0x10FFFF) {
             status = __GCONV_ILLEGAL_INPUT;
             if (irreversible == nullptr || !(flags & __GCONV_IGNORE_ERRORS))
@@ -153,29 +122,38 @@ int encode(Run& run, int flags, size_t* irreversible)
 
 int convert(const __gconv_step* step, const __gconv_step_data* data, Run& run, size_t* irreversible)
 {
-    return slot_of(step).direction == Direction::alternate_to_ucs4
+    return direction_of(step) == Direction::alternate_to_ucs4
                ? decode(run)
                : encode(run, data->__flags, irreversible);
 }
 
-// The conversion function of the step after this one. glibc keeps a loaded
-// module's functions encoded, and decodes them with a key of its own; the
-// module, loaded already, gives its function again by name. glibc's built-in
-// steps, which come from no module, keep theirs as they are.
+// The conversion function of the step after this one. glibc keeps a module's
+// functions in its steps encoded, with a key of its own; the module, loaded
+// already, gives its function again by name. glibc's built-in steps, which
+// come from no module, keep theirs as they are.
 //
-// This rests on two of glibc's internals: a step from a module has its
-// `__shlib_handle` set and its file's name in `__modname`, and a built-in
-// one has no handle and a plain `__fct`. Should that ever change, dlopen
-// finds no module loaded under the name and the conversion fails with
-// __GCONV_INTERNAL_ERROR; no function is called that was not found by name.
-// The loader's calls take its global lock, so they run once per step: the
-// steps of one conversion live and go together, and the next step's
-// function stays what it was while this step lives.
+// This rests on two of glibc's internals: a step from a module has
+// `__shlib_handle` set, and a built-in one has none and a plain `__fct`;
+// `__shlib_handle` is glibc's record of the loaded module, whose first
+// member is the name of the module's file, which glibc's own header keeps
+// first (the record is its own key among the loaded modules). The name is
+// in `__modname` too where glibc read the modules' configuration, as with
+// GCONV_PATH, but not where it read their cache, as an installed glibc
+// does. Should the record change, dlopen finds no module loaded under
+// what it holds, and each call of the conversion fails with
+// __GCONV_ILLEGAL_DESCRIPTOR, the one status of a fault that iconv() turns
+// into an error (EBADF) rather than an abort; no function is called that
+// was not found by name in the module of that name.
 __gconv_fct look_up_function_of(const __gconv_step* next)
 {
     if (next->__shlib_handle == nullptr)
         return next->__fct;
-    void* module = dlopen(next->__modname, RTLD_LAZY | RTLD_NOLOAD);
+    const char* file = next->__modname;
+    if (file == nullptr)
+        file = *reinterpret_cast<const char* const*>(next->__shlib_handle);
+    if (file == nullptr)
+        return nullptr;
+    void* module = dlopen(file, RTLD_LAZY | RTLD_NOLOAD);
     if (module == nullptr)
         return nullptr;
     void* function = dlsym(module, "gconv");
@@ -183,15 +161,18 @@ __gconv_fct look_up_function_of(const __gconv_step* next)
     return reinterpret_cast<__gconv_fct>(function);
 }
 
-__gconv_fct function_of(const __gconv_step* step)
+// The next step's function, found by the first call that needs it and kept
+// in the step's `__data` for every later one; the loader's calls take its
+// global lock, so they run once per step. Calls of one step may run in
+// several threads at once: each finds the same function, and the pointer is
+// read and written whole. The steps of one conversion live and go together,
+// so the next step's function stays what it was while this step lives.
+__gconv_fct function_of(__gconv_step* step)
 {
-    StepSlot& slot = slot_of(step);
-    if (!slot.keeps_function)
-        return look_up_function_of(step + 1);
-    __gconv_fct function = slot.next_function.load(std::memory_order_acquire);
+    __gconv_fct function = reinterpret_cast<__gconv_fct>(__atomic_load_n(&step->__data, __ATOMIC_ACQUIRE));
     if (function == nullptr) {
         function = look_up_function_of(step + 1);
-        slot.next_function.store(function, std::memory_order_release);
+        __atomic_store_n(&step->__data, reinterpret_cast<void*>(function), __ATOMIC_RELEASE);
     }
     return function;
 }
@@ -201,29 +182,25 @@ __gconv_fct function_of(const __gconv_step* step)
 EXPORTED int gconv_init(__gconv_step* step)
 {
     if (strcmp(step->__from_name, set_name) == 0) {
-        step->__data = take_slot(Direction::alternate_to_ucs4);
         step->__min_needed_from = 1;
         step->__max_needed_from = 1;
-        step->__min_needed_to = 4;
-        step->__max_needed_to = 4;
+        step->__min_needed_to = ucs4_width;
+        step->__max_needed_to = ucs4_width;
     } else if (strcmp(step->__to_name, set_name) == 0) {
-        step->__data = take_slot(Direction::ucs4_to_alternate);
-        step->__min_needed_from = 4;
-        step->__max_needed_from = 4;
+        step->__min_needed_from = ucs4_width;
+        step->__max_needed_from = ucs4_width;
         step->__min_needed_to = 1;
         step->__max_needed_to = 3;
     } else {
         return __GCONV_NOCONV;
     }
+    step->__data = nullptr;
     step->__stateful = 0;
     return __GCONV_OK;
 }
 
-EXPORTED void gconv_end(__gconv_step* step)
+EXPORTED void gconv_end(__gconv_step*)
 {
-    StepSlot& slot = slot_of(step);
-    if (slot.keeps_function)
-        slot.taken.store(false, std::memory_order_release);
 }
 
 // The step: converts from *inptrp to inend and hands what it made to the
@@ -239,7 +216,7 @@ EXPORTED int gconv(__gconv_step* step, __gconv_step_data* data, const unsigned c
     const bool last = (data->__flags & __GCONV_IS_LAST) != 0;
     __gconv_fct next = last ? nullptr : function_of(step);
     if (!last && next == nullptr)
-        return __GCONV_INTERNAL_ERROR;
+        return __GCONV_ILLEGAL_DESCRIPTOR;
 
     if (do_flush) {
         memset(data->__statep, 0, sizeof *data->__statep);

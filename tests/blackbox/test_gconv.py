@@ -95,6 +95,13 @@ class Iconv(unittest.TestCase):
         self.assertEqual(iconv(beyond, "-c", "-f", "UTF-8", "-t", "ALTERNATE").stdout, b"ab")
 
 
+    def test_into_and_out_of_every_set_that_iconv_lists(self):
+        script = Path(__file__).resolve().parents[1] / "gconv_every_target.sh"
+        made = subprocess.run(["sh", str(script)], capture_output=True, text=True,
+                              env=environment(), timeout=600)
+        self.assertEqual(made.returncode, 0, made.stdout[-3000:] + made.stderr)
+
+
 class Programs(unittest.TestCase):
     """Programs that use iconv(3) know the set by name."""
 
