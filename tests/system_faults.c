@@ -5,14 +5,21 @@
  *                           quota reports a write that did not reach the file
  *   ALTTOPC_WRITE_NOTHING   every write takes nothing and reports no error
  *   ALTTOPC_WRITE_SHORT     every write takes at most 1000 bytes, as a pipe
- *                           or a signal may leave it */
+ *                           or a signal may leave it
+ * and, for every file:
+ *   ALTTOPC_OVERLAY_AS_NFS  statfs and fstatfs say NFS where the file system
+ *                           is an overlay, which shows one file under two
+ *                           devices as an NFS mount of a local folder does */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+
+#include <linux/magic.h>
 
 static int is_named(int descriptor, const char* variable)
 {
@@ -52,3 +59,31 @@ ssize_t write(int descriptor, const void* buffer, size_t count)
         count = 1000;
     return real_write(descriptor, buffer, count);
 }
+
+/* The programs ask by the names of 64-bit sizes, which a 32-bit system
+ * answers with a struct of its own. */
+#define OVERLAY_AS_NFS(result, status)                                                     \
+    do {                                                                                   \
+        if ((result) == 0 && getenv("ALTTOPC_OVERLAY_AS_NFS") != NULL &&                   \
+            (unsigned long)(status)->f_type == OVERLAYFS_SUPER_MAGIC)                      \
+            (status)->f_type = NFS_SUPER_MAGIC;                                            \
+    } while (0)
+
+#define STATFS_CALLS(statfs_name, fstatfs_name, type)                                     \
+    int statfs_name(const char* path, type* status)                                        \
+    {                                                                                      \
+        int (*real)(const char*, type*) = (int (*)(const char*, type*))dlsym(RTLD_NEXT, #statfs_name); \
+        const int result = real(path, status);                                             \
+        OVERLAY_AS_NFS(result, status);                                                    \
+        return result;                                                                     \
+    }                                                                                      \
+    int fstatfs_name(int descriptor, type* status)                                         \
+    {                                                                                      \
+        int (*real)(int, type*) = (int (*)(int, type*))dlsym(RTLD_NEXT, #fstatfs_name);    \
+        const int result = real(descriptor, status);                                       \
+        OVERLAY_AS_NFS(result, status);                                                    \
+        return result;                                                                     \
+    }
+
+STATFS_CALLS(statfs, fstatfs, struct statfs)
+STATFS_CALLS(statfs64, fstatfs64, struct statfs64)

@@ -79,6 +79,38 @@ class SameFile(HostTest):
         self.assert_run(self.run_program("alttopc", "/dev/null", "/dev/null"), TRANSLATED)
 
 
+    def test_a_message_goes_to_standard_error_where_the_destination_is_standard_output(self):
+        result = subprocess.run([program("alttopc"), "missing", "/dev/stdout"], cwd=self.folder,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((result.returncode, result.stderr),
+                         (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
+
+    def test_a_hard_link_is_refused_where_statx_is_refused(self):
+        # A sandbox may refuse statx with EPERM: stat's attributes serve.
+        self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
+        data = sample(9000)
+        (self.folder / "source").write_bytes(data)
+        os.link(self.folder / "source", self.folder / "hard link")
+        result = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "trace=statx",
+                                 "-e", "inject=statx:error=EPERM", program("alttopc"),
+                                 "source", "hard link"],
+                                cwd=self.folder, capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (FILE_FAILURE, SAME_FILE))
+        self.assertEqual((self.folder / "source").read_bytes(), data)
+
+    def test_a_folder_dressed_as_a_procfs_is_a_folder(self):
+        # The program's own number, its fd folder and a "self" link to it,
+        # in a folder that is no procfs: the name is a file's, not standard
+        # output's.
+        (self.folder / "source").write_bytes(b"\x82")
+        script = 'mkdir -p fake/$$/fd && ln -s $$ fake/self && exec "$0" source fake/self/fd/1'
+        result = subprocess.run(["sh", "-c", script, program("alttopc")], cwd=self.folder,
+                                capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (TRANSLATED, b""), result.stderr)
+        self.assertEqual((self.folder / "fake" / "self" / "fd" / "1").read_bytes(),
+                         translate("alttopc", b"\x82"))
+
+
 class Races(HostTest):
     """Another process may change what the destination's name leads to while
     the program runs: the source must survive it."""
@@ -251,6 +283,121 @@ class StaleFuseView(HostTest):
                          b"1\n" + SAME_FILE + b"kept\n", result.stderr)
 
 
+# Views whose attributes are not the file's own, each in a mount namespace of
+# its own on a tmpfs: the program runs on the file by two names, and the
+# file's first bytes must be what they were. "$0" is the program, $1 the
+# folder, $2 the data, $3 the view.
+VIEW_SCRIPT = """
+set -e
+mount -t tmpfs none "$1"
+cd "$1"
+program=$0 data=$2
+run() { set +e; "$program" "$@"; echo " $?"; set -e; }
+kept() { cmp -s -n "$(stat -c %s "$data")" "$1" "$data" && echo kept || echo lost; }
+overlay() { mkdir -p lower upper work merged; cat "$data" > lower/f
+    mount -t overlay overlay -o "lowerdir=lower,upperdir=upper,workdir=work$1" merged; }
+case $3 in
+busy-bindfs)
+    mkdir real view; cat "$data" > real/f
+    bindfs --no-allow-other real view
+    (while :; do echo appended >> real/f; done) & writer=$!
+    run real/f view/f; kept real/f
+    run view/f real/f; kept real/f
+    kill $writer; wait $writer 2>/dev/null || true
+    fusermount3 -u view ;;
+ctime-from-mtime)
+    mkdir real view; cat "$data" > real/f; touch -m -d 2020-01-01 real/f "$data"
+    bindfs --no-allow-other --ctime-from-mtime real view
+    run real/f view/f; kept real/f
+    run view/f real/f; kept real/f
+    [ "$(stat -c %y real/f)" = "$(stat -c %y "$data")" ] || echo "time not kept"
+    fusermount3 -u view ;;
+copied-up)
+    overlay ""; chmod 600 merged/f
+    run merged/f upper/f; kept upper/f
+    run upper/f merged/f; kept upper/f ;;
+fuse-overlayfs-copied-up)
+    mkdir lower upper work merged; cat "$data" > lower/f
+    fuse-overlayfs -o lowerdir=lower,upperdir=upper,workdir=work merged; chmod 600 merged/f
+    run merged/f upper/f; kept upper/f
+    run upper/f merged/f; kept upper/f
+    fusermount3 -u merged ;;
+metacopy)
+    overlay ",metacopy=on,redirect_dir=on"; chmod 600 merged/f
+    run merged/f lower/f; kept lower/f ;;
+xino)
+    mkdir a b; mount -t tmpfs none a; mount -t tmpfs none b
+    mkdir a/lower b/upper b/work merged; cat "$data" > a/lower/f
+    mount -t overlay overlay -o lowerdir=a/lower,upperdir=b/upper,workdir=b/work,xino=on merged
+    run merged/f a/lower/f; kept a/lower/f ;;
+esac
+"""
+
+
+class ViewsOfOneFile(HostTest):
+    """A view may show a file with another inode, other times or another
+    size than the file's own, or show one layer's times and another's bytes:
+    the program still refuses the file by its two names, and keeps it."""
+
+    def test_each_view_of_the_source_is_refused(self):
+        needs_a_fuse_mount(self)
+        self.assertIsNotNone(shutil.which("fuse-overlayfs"),
+                             "fuse-overlayfs is needed (scripts/install-deps)")
+        data = sample(300000)
+        (self.folder / "data").write_bytes(data)
+        refused = SAME_FILE + b" 1\nkept\n"
+        for view, runs in [("busy-bindfs", 2), ("ctime-from-mtime", 2), ("copied-up", 2),
+                           ("fuse-overlayfs-copied-up", 2), ("metacopy", 1), ("xino", 1)]:
+            with self.subTest(view):
+                mount_point = self.folder / view
+                mount_point.mkdir()
+                result = subprocess.run(["unshare", "-m", "sh", "-c", VIEW_SCRIPT,
+                                         program("alttopc"), str(mount_point),
+                                         str(self.folder / "data"), view],
+                                        capture_output=True, timeout=120)
+                self.assertEqual(result.stdout, refused * runs, result.stderr)
+
+    def test_a_network_file_system_is_taken_for_a_view(self):
+        # The overlay's copied-up file under the type of NFS, which can show
+        # a folder of this machine as its own: still the one file.
+        needs_a_fuse_mount(self)
+        data = sample(300000)
+        (self.folder / "data").write_bytes(data)
+        mount_point = self.folder / "nfs"
+        mount_point.mkdir()
+        result = subprocess.run(["unshare", "-m", "sh", "-c", VIEW_SCRIPT, program("alttopc"),
+                                 str(mount_point), str(self.folder / "data"), "copied-up"],
+                                capture_output=True, timeout=120,
+                                env=with_system_faults(ALTTOPC_OVERLAY_AS_NFS="1"))
+        self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2, result.stderr)
+
+    def test_different_files_through_a_view_are_translated(self):
+        # Another file of the view's folder, and one whose first bytes are
+        # alike but is another.
+        needs_a_fuse_mount(self)
+        data = sample(9000)
+        (self.folder / "data").write_bytes(data)
+        mount_point = self.folder / "other"
+        mount_point.mkdir()
+        script = """
+set -e
+mount -t tmpfs none "$1"
+cd "$1"
+mkdir real view; cat "$2" > real/f; cat "$2" > real/copy; printf 'x' > real/other
+bindfs --no-allow-other real view
+for names in "real/f view/other" "view/f real/copy"; do "$0" $names; echo "$?"; done
+cmp -s real/f "$2" && echo kept
+fusermount3 -u view
+cat real/other real/copy > "$3"
+"""
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, program("alttopc"),
+                                 str(mount_point), str(self.folder / "data"),
+                                 str(self.folder / "made")],
+                                capture_output=True, timeout=120)
+        self.assertEqual(result.stdout, b"0\n0\nkept\n", result.stderr)
+        self.assertEqual((self.folder / "made").read_bytes(), translate("alttopc", data) * 2)
+
+
 # Inside a PID namespace of its own, the program's getpid() is not the number
 # that the /proc it sees gives it; a procfs mounted elsewhere numbers it as
 # /proc does. In a mount namespace of its own, so that nothing outside sees it.
@@ -332,6 +479,37 @@ cat "$1/live/data" > "$1/translated"
                                  str(self.folder), *devices], capture_output=True, timeout=60)
         self.assertEqual(result.stdout, b"0\n", result.stderr)
         self.assertEqual((self.folder / "translated").read_bytes(), translate("alttopc", data))
+
+    def test_two_copies_of_one_image_hold_two_files_through_a_view_too(self):
+        # The view shows the copy's file with the inode, size, times and
+        # bytes of the other's: only a write tells the two apart.
+        needs_a_fuse_mount(self)
+        self.assertIsNotNone(shutil.which("mkfs.ext4"), "mkfs.ext4 is needed (e2fsprogs)")
+        data = sample(5000)
+        (self.folder / "content").mkdir()
+        (self.folder / "content" / "data").write_bytes(data)
+        image = self.folder / "live.img"
+        subprocess.run(["mkfs.ext4", "-q", "-d", str(self.folder / "content"), str(image), "4M"],
+                       check=True, capture_output=True)
+        shutil.copyfile(image, self.folder / "backup.img")
+        devices = [self.loop_device(self.folder / name) for name in ["live.img", "backup.img"]]
+        script = """
+set -e
+mkdir "$1/live" "$1/backup" "$1/view"
+mount "$2" "$1/live"; mount "$3" "$1/backup"
+bindfs --no-allow-other "$1/backup" "$1/view"
+"$0" "$1/live/data" "$1/view/data"; echo "$?"
+cat "$1/view/data" > "$1/into the view"
+cat "$1/content/data" > "$1/view/data"
+"$0" "$1/view/data" "$1/live/data"; echo "$?"
+cat "$1/live/data" > "$1/out of the view"
+fusermount3 -u "$1/view"
+"""
+        result = subprocess.run(["unshare", "-m", "sh", "-c", script, program("alttopc"),
+                                 str(self.folder), *devices], capture_output=True, timeout=60)
+        self.assertEqual(result.stdout, b"0\n0\n", result.stderr)
+        for name in ["into the view", "out of the view"]:
+            self.assertEqual((self.folder / name).read_bytes(), translate("alttopc", data))
 
 
 class DirectInput(HostTest):
