@@ -109,4 +109,35 @@ TEST(WindowsFileIdentity, ComparesByOneQueryAndNeverByAnIdOfZero)
     }
 }
 
+// Which pairs a run takes for one file at once, and which it looks at more
+// closely, as files that may lie on two volumes.
+TEST(WindowsFileIdentity, OneFileOnOneKnownVolumeAndTheRestMayBeTwo)
+{
+    struct {
+        const char* name;
+        Answers a;
+        Answers b;
+        bool one_file;
+        bool two_volumes;
+    } pairs[] = {
+        {"one ID on one volume", {true, 5, 7, true, 5, 7, 0}, {true, 5, 7, true, 5, 7, 0}, true,
+         false},
+        {"two IDs on one volume", {true, 5, 7, true, 5, 7, 0}, {true, 5, 8, true, 5, 8, 0}, false,
+         false},
+        {"one ID on two volumes", {true, 5, 7, true, 5, 7, 0}, {true, 6, 7, true, 6, 7, 0}, false,
+         true},
+        {"one ID on a volume that wine could not name", {true, 0, 12, true, 0, 12, 0},
+         {true, 0, 12, true, 0, 12, 0}, false, true},
+        {"Windows 7: the index alone on two volumes", {true, 7, 40, false, 0, 0, 0},
+         {true, 8, 40, false, 0, 0, 0}, false, true},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        const FileIdentity a = identity_of(pair.a);
+        const FileIdentity b = identity_of(pair.b);
+        EXPECT_EQ(is_one_file(a, b), pair.one_file);
+        EXPECT_EQ(on_two_volumes(a, b), pair.two_volumes);
+    }
+}
+
 } // namespace

@@ -84,3 +84,29 @@ inline bool is_same(const FileIdentity& a, const FileIdentity& b, bool any_volum
                ((any_volume && a.volume == 0) || a.volume == b.volume || looks_alike(a, b));
     return false;
 }
+
+// One file by one query's answers on one volume: what a run's two files are
+// known by before their bytes and times are looked at. A volume of 0 is
+// one that wine could not name (a file system mounted after its drives
+// were set up): two such files may lie on two volumes.
+inline bool is_one_file(const FileIdentity& a, const FileIdentity& b)
+{
+    if (a.whole && b.whole) {
+        for (unsigned i = 0; i < sizeof a.id; ++i)
+            if (a.id[i] != b.id[i])
+                return false;
+        return a.whole_volume == b.whole_volume && a.whole_volume != 0;
+    }
+    return a.indexed && b.indexed && a.index == b.index && a.volume == b.volume && a.volume != 0;
+}
+
+// Two files that may lie on two volumes, by the one query that both
+// answered: one may be a view of the other's (a network share of this
+// machine, a subst drive, a FUSE view under wine), which shows the file with
+// IDs, times or a size that may not be its own.
+inline bool on_two_volumes(const FileIdentity& a, const FileIdentity& b)
+{
+    if (a.whole && b.whole)
+        return a.whole_volume != b.whole_volume || a.whole_volume == 0;
+    return a.indexed && b.indexed && (a.volume != b.volume || a.volume == 0);
+}

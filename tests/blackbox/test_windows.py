@@ -297,6 +297,69 @@ class FuseView(WindowsTest):
         self.assertEqual((self.folder / "orig" / "h").read_bytes(), translate("alttopc", data))
 
 
+# An overlay's copied-up file, whose name in the overlay shows the lower
+# file's inode with the upper file's bytes; then two copies of one file
+# system image, mounted side by side (their files of one inode, size and
+# times), the second also through a FUSE view. A wine server of the
+# namespace's own, as in FUSE_SCRIPT. $3 and $4 are the two images' loop
+# devices.
+VIEWS_SCRIPT = r"""
+set -e
+cd "$1"
+server="/tmp/.wine-$(id -u)"
+[ -f "$WINEPREFIX/wineserver" ] && server="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
+mkdir -p "$server" lower upper work merged live backup view
+mount -t tmpfs -o mode=0700 none "$server"
+cat "$2" > lower/f
+mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged
+chmod 600 merged/f
+for names in "merged/f upper/f" "upper/f merged/f"; do
+    wine "$0" $names && echo " $?" || echo " $?"
+    cmp -s upper/f "$2" && echo kept
+done
+mount "$3" live; mount "$4" backup
+bindfs --no-allow-other backup view
+wine "$0" live/data backup/data && echo "$?" || echo "$?"
+cat backup/data > "$1/beside"
+cat "$2" > backup/data
+wine "$0" live/data view/data && echo "$?" || echo "$?"
+cat backup/data > "$1/through the view"
+wineserver -k || true
+fusermount3 -u view
+"""
+
+
+class Views(WindowsTest):
+    def loop_device(self, image):
+        result = subprocess.run(["losetup", "-f", "--show", str(image)], capture_output=True)
+        if result.returncode != 0:
+            self.skipTest(f"this machine gives no loop device: {result.stderr!r}")
+        device = result.stdout.decode().strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", device])
+        return device
+
+    def test_a_copied_up_file_is_refused_and_copies_of_an_image_are_two_files(self):
+        needs_a_fuse_mount(self)
+        self.assertIsNotNone(shutil.which("mkfs.ext4"), "mkfs.ext4 is needed (e2fsprogs)")
+        data = sample(5000)
+        (self.folder / "data").write_bytes(data)
+        (self.folder / "content").mkdir()
+        (self.folder / "content" / "data").write_bytes(data)
+        image = self.folder / "live.img"
+        subprocess.run(["mkfs.ext4", "-q", "-d", str(self.folder / "content"), str(image), "4M"],
+                       check=True, capture_output=True)
+        shutil.copyfile(image, self.folder / "backup.img")
+        devices = [self.loop_device(self.folder / name) for name in ["live.img", "backup.img"]]
+        result = subprocess.run(["unshare", "-m", "sh", "-c", VIEWS_SCRIPT,
+                                 str(PROGRAM_DIR / "alttopc.exe"), str(self.folder),
+                                 str(self.folder / "data"), *devices],
+                                capture_output=True, env=ENVIRONMENT, timeout=180)
+        self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2 + b"0\n0\n",
+                         result.stderr)
+        for name in ["beside", "through the view"]:
+            self.assertEqual((self.folder / name).read_bytes(), translate("alttopc", data))
+
+
 class ClosedStandardOutput(WindowsTest):
     def test_the_message_goes_to_standard_error(self):
         executable = PROGRAM_DIR / "alttopc.exe"
