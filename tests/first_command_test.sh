@@ -1,10 +1,13 @@
 #!/bin/sh
-# The README's first command, as it types it, on a fresh Debian 12 root (see
-# debian_root.sh) holding the source as committed: it must install what it
-# needs, build the programs, their DOS versions, the charmap and the web page,
-# and translate the sample; and a Debian package made from that build must
-# name its Depends. Needs root, and the network for apt.
-#   tests/first_command_test.sh BUILD_DIR SOURCE_DIR
+# The README's two commands in a row, as it types them, on a fresh root of
+# Debian 12 or of the release that DEBIAN_RELEASE names (see debian_root.sh)
+# holding the source as committed. The first must install what it needs,
+# build the programs, their DOS versions, the charmap and the web page, and
+# translate the sample; a Debian package made from that build must name its
+# Depends. Then, in the same tree, the second command's set-up installs what
+# the tests need and every preset that it runs configures and builds (their
+# tests are .ci/run's). Needs root, and the network for apt and npm.
+#   [DEBIAN_RELEASE=trixie] tests/first_command_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -14,6 +17,9 @@ trap 'rm -rf "$work"' EXIT
 
 command=$(sed -n 's/^    \(scripts\/install-deps build .*\)$/\1/p' "$source/README.md")
 [ -n "$command" ] || { echo "FAIL: the README shows no first command"; exit 1; }
+second=$(sed -n 's/^    \(scripts\/install-deps && .*\)$/\1/p' "$source/README.md")
+[ "$second" = "scripts/install-deps && scripts/test" ] ||
+    { echo "FAIL: the README's second command is not the one tried here: '$second'"; exit 1; }
 
 # The source as committed, without the builds and what the tests install.
 mkdir -p "$work/stage/source"
@@ -32,6 +38,15 @@ done
 depends=$(dpkg-deb -f /tmp/packages/alttopc_*.deb Depends)
 case "$depends" in *libc6*) ;; *) echo "FAIL: the package names no Depends: '$depends'"; exit 1 ;; esac
 echo "the first command built everything it promises; the package depends on: $depends"
+
+scripts/install-deps > /tmp/install.log 2>&1 || { tail -40 /tmp/install.log; echo "FAIL: scripts/install-deps failed"; exit 1; }
+presets=$(sed -n 's/^for preset in \(.*\); do$/\1/p' scripts/test)
+[ -n "$presets" ] || { echo "FAIL: scripts/test names no presets"; exit 1; }
+for preset in $presets; do
+    { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$(nproc)"; } > /tmp/preset.log 2>&1 ||
+        { tail -40 /tmp/preset.log; echo "FAIL: the preset $preset did not build after the first command"; exit 1; }
+done
+echo "then every preset of the test command configured and built in the same tree: $presets"
 INSIDE
 
 sh "$source/tests/debian_root.sh" "$build" "$work/stage" inside.sh "$command"
