@@ -2,6 +2,7 @@
 // of a bit: made by tools/language_model.py from Debian's word lists; do not
 // edit. Entry [l][a][b] is letter b after letter a in language l; index 0 is
 // the edge of a word, then the letters of model_letters.
+// Made from: aspell-is 0.51.1-0-2, dict-freedict-eng-fin 2022.12.07-2, wcatalan 0.20111230b-14, wdanish 1.6.36-14, wdutch 1:2.20.19-2, wfrench 1.2.7-2, witalian 1.10, wngerman 20161207-11, wnorwegian 2.2-4, wportuguese 20220621-1, wspanish 1.0.30, wswedish 1.4.5-3.
 #pragma once
 
 inline constexpr unsigned model_size = 60;

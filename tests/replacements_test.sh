@@ -10,8 +10,17 @@ cxx=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 "$source/tools/latin_letters.py" | diff -u "$source/tables/latin_letters.hpp" - ||
-    { echo "tables/latin_letters.hpp is not what tools/latin_letters.py makes"; exit 1; }
+# The letters are made from the decompositions of the Unicode that Python
+# knows, which the header records: compared only where this Python's is the
+# same.
+recorded=$(sed -n 's/.*decompositions of Unicode \([0-9.]*\);.*/\1/p' "$source/tables/latin_letters.hpp")
+here=$(python3 -c 'import unicodedata; print(unicodedata.unidata_version)')
+if [ "$recorded" = "$here" ]; then
+    python3 "$source/tools/latin_letters.py" | diff -u "$source/tables/latin_letters.hpp" - ||
+        { echo "tables/latin_letters.hpp is not what tools/latin_letters.py makes"; exit 1; }
+else
+    echo "not compared: tables/latin_letters.hpp is made from Unicode $recorded, this Python knows $here"
+fi
 
 compiles() {
     echo '#include "tables/from_unicode.hpp"' |

@@ -151,11 +151,27 @@ def costs(own, every):
              for b in range(SIZE)] for a in range(SIZE)]
 
 
+# The packages whose lists the model is made from, recorded in the header by
+# version, so that its check knows whether this machine's lists can make it.
+SOURCE_PACKAGES = ["aspell-is", "dict-freedict-eng-fin", "wcatalan", "wdanish", "wdutch",
+                   "wfrench", "witalian", "wngerman", "wnorwegian", "wportuguese", "wspanish",
+                   "wswedish"]
+
+
+def source_versions():
+    listed = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}\n",
+                             *SOURCE_PACKAGES], capture_output=True, text=True)
+    if listed.returncode != 0:
+        sys.exit(f"the word lists are not all installed: {listed.stderr.strip()}")
+    return ", ".join(listed.stdout.split("\n")[:-1])
+
+
 def main():
     print("// How unlikely each letter is after another, for each language, in quarters")
     print("// of a bit: made by tools/language_model.py from Debian's word lists; do not")
     print("// edit. Entry [l][a][b] is letter b after letter a in language l; index 0 is")
     print("// the edge of a word, then the letters of model_letters.")
+    print(f"// Made from: {source_versions()}.")
     print("#pragma once")
     print()
     print(f"inline constexpr unsigned model_size = {SIZE};")
