@@ -41,7 +41,9 @@ mkdir -p "$work/probe/DEBIAN" "$work/probe$gconv/gconv-modules.d"
 printf '%s\n' "Package: gconv-folder-probe" "Version: 1" "Architecture: all" \
     "Maintainer: alttopc tests <alttopc@example.org>" \
     "Description: a file in the folder of conversion modules" > "$work/probe/DEBIAN/control"
-echo "# nothing" > "$work/probe$gconv/gconv-modules.d/probe.conf"
+# An alias of the set's own: once the trigger has made the cache again, iconv
+# knows the set by it too.
+printf 'alias\tPROBE-ALIAS//\tALTERNATE//\n' > "$work/probe$gconv/gconv-modules.d/probe.conf"
 dpkg-deb --root-owner-group --build "$work/probe" "$work/probe.deb" >/dev/null
 
 # Run inside the root; $1 is the folder of modules.
@@ -84,7 +86,17 @@ verified "after libc6 was installed anew"
 knows || { echo "iconv does not know ALTERNATE after libc6 was installed anew"; exit 1; }
 dpkg -i /tmp/probe.deb >/dev/null
 knows || { echo "iconv does not know ALTERNATE after the folder of modules changed"; exit 1; }
+[ "$(printf 'ab\305' | iconv -f PROBE-ALIAS -t UTF-8)" = "abé" ] ||
+    { echo "the cache was not made again with the other package's module"; exit 1; }
 dpkg -r gconv-folder-probe >/dev/null
+
+# Removed, not purged: the same as purged for iconv and the cache.
+apt_get remove alttopc-gconv
+knows && { echo "iconv still knows ALTERNATE after the package was removed"; exit 1; }
+cmp "$cache" /tmp/shipped.cache || { echo "the cache is not libc6's after the removal"; exit 1; }
+[ -z "$(dpkg-divert --list '*gconv*')" ] ||
+    { echo "a diversion is left after the removal: $(dpkg-divert --list '*gconv*')"; exit 1; }
+verified "after the removal"
 
 apt_get purge alttopc-gconv alttopc
 knows && { echo "iconv still knows ALTERNATE after the purge"; exit 1; }

@@ -133,8 +133,10 @@ class Altguess(unittest.TestCase):
     def test_unsure_names_the_two_likeliest(self):
         word, words = self.verdict_of(b"x\xe9y")
         self.assertEqual(word, "unsure")
-        self.assertRegex(words, r"^(the alternate set|the PC set|Windows-1252 / ISO-8859-1|code page 850|Mac Roman) or "
-                                r"(the alternate set|the PC set|Windows-1252 / ISO-8859-1|code page 850|Mac Roman)$")
+        sets = r"(the alternate set|the PC set|Windows-1252 / ISO-8859-1|code page 850|Mac Roman)"
+        named = re.fullmatch(sets + " or " + sets, words)
+        self.assertIsNotNone(named, words)
+        self.assertNotEqual(named.group(1), named.group(2), "the same set twice")
 
     def test_errors_and_status(self):
         (self.folder / "a: b.txt").write_bytes(b"plain\n")

@@ -65,6 +65,29 @@ def codecs_name(name):
 
 
 class Wheel(unittest.TestCase):
+    def test_the_record_names_every_file_with_its_hash_and_size(self):
+        # pip installs a wheel whose record is wrong without a word.
+        import base64
+        import csv
+        import hashlib
+        import io
+        import zipfile
+        wheels = sorted(PYTHON_DIR.glob("alternate_codec-*-py3-none-any.whl"))
+        self.assertEqual(len(wheels), 1, f"the build's wheel in {PYTHON_DIR}")
+        with zipfile.ZipFile(wheels[0]) as wheel:
+            names = wheel.namelist()
+            records = [name for name in names if name.endswith(".dist-info/RECORD")]
+            self.assertEqual(len(records), 1, names)
+            rows = list(csv.reader(io.StringIO(wheel.read(records[0]).decode())))
+            self.assertEqual(sorted(row[0] for row in rows), sorted(names))
+            for name, digest, size in rows:
+                if name == records[0]:
+                    self.assertEqual((digest, size), ("", ""))
+                    continue
+                data = wheel.read(name)
+                made = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=")
+                self.assertEqual((digest, size), (f"sha256={made.decode()}", str(len(data))), name)
+
     def test_pip_installs_the_wheel_with_no_index(self):
         wheels = sorted(PYTHON_DIR.glob("alternate_codec-*-py3-none-any.whl"))
         self.assertEqual(len(wheels), 1, f"the build's wheel in {PYTHON_DIR}")

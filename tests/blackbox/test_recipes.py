@@ -262,7 +262,29 @@ class ManualPageExamples(Recipes):
         (self.folder / "notes.utf8.txt").write_text(ALTERNATE_TEXT)
         (self.folder / "report.utf8.txt").write_text("Ça coûte 5 £\n")
 
-    def test_every_example_runs(self):
+    def expected_files(self, example):
+        """What each example makes: the files it writes, with their bytes."""
+        letter = alternate(ALTERNATE_TEXT)
+        report = translate("alttopc", alternate("Été 1987\n"))
+        letter_pc = translate("alttopc", letter)
+        report_alt = translate("pctoalt", report)
+        made = {
+            "alttopc letter.alt letter.pc\npctoalt": {"letter.pc": letter_pc,
+                                                      "report.alt": report_alt},
+            "-t UTF-8 letter.alt": {"letter.utf8.txt": ALTERNATE_TEXT.encode()},
+            "notes.utf8.txt > notes.alt": {"notes.alt": letter},
+            "alttopc letter.alt /dev/stdout | iconv": {
+                "letter.utf8.txt": letter_pc.decode("cp437").encode()},
+            "sort report.pc | pctoalt": {"report.alt": report_alt},
+            'for f in *.alt': {"pc/letter.pc": letter_pc},
+            'for f in *.pc': {"alt/report.alt": report_alt},
+            "letter.pc.new && mv": {"letter.pc": letter_pc},
+        }
+        found = [files for key, files in made.items() if key in example]
+        self.assertEqual(len(found), 1, f"no one expectation for the example: {example!r}")
+        return found[0]
+
+    def test_every_example_makes_what_it_says(self):
         examples = man_examples("alttopc.1")
         self.assertGreaterEqual(len(examples), 8)
         for example in examples:
@@ -271,6 +293,8 @@ class ManualPageExamples(Recipes):
                 self.prepare()
                 result = self.run_shell(example)
                 self.assertEqual(result.returncode, 0, result.stderr)
+                for name, data in self.expected_files(example).items():
+                    self.assertEqual((self.folder / name).read_bytes(), data, name)
 
     def test_the_charmap_examples_keep_every_character(self):
         self.prepare()
