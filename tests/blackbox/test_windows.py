@@ -21,6 +21,8 @@ from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, SAME_FILE,
 from wine import ENVIRONMENT, PROGRAM_DIR, as_ordinary_user, ordinary_user_environment
 
 ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll", "shell32.dll"}
+# What wine writes when it could not start a program at all.
+WINE_COULD_NOT_START = b"Application could not be started"
 
 
 def windows_path(path, form="-w"):
@@ -53,8 +55,14 @@ class WindowsTest(unittest.TestCase):
         executable = PROGRAM_DIR / f"{name}.exe"
         self.assertTrue(executable.is_file(), f"not built: {executable}")
         options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **options}
-        return subprocess.run(["wine", str(executable), *args], cwd=self.folder,
-                              env=ENVIRONMENT, timeout=60, **options)
+        # On a busy machine wine itself may fail to start the program, and
+        # says so where the program's messages would go: asked again.
+        for _ in range(3):
+            result = subprocess.run(["wine", str(executable), *args], cwd=self.folder,
+                                    env=ENVIRONMENT, timeout=60, **options)
+            if WINE_COULD_NOT_START not in (result.stderr or b""):
+                break
+        return result
 
     def run_as_user(self, name, *args):
         # A copy of the program, as the build folder may be closed to that user.
@@ -209,10 +217,19 @@ class Devices(WindowsTest):
         (self.folder / "SOURCE.BIN").write_bytes(data)
         for args, name, mode, before in [(["SOURCE.BIN", "SOURCE.BIN"], "SOURCE.BIN", "ab", data),
                                          (["MISSING.BIN", "DEST.BIN"], "DEST.BIN", "wb", b"")]:
-            with self.subTest(args), open(self.folder / name, mode) as output:
-                result = self.run_program("alttopc", *args, stdout=output, stderr=output)
+            with self.subTest(args):
+                # Wine's own failure to start the program lands in the file:
+                # the file is made again and the program run again.
+                for _ in range(3):
+                    with open(self.folder / name, "wb") as output:
+                        output.write(before)
+                    with open(self.folder / name, mode) as output:
+                        result = self.run_program("alttopc", *args, stdout=output,
+                                                  stderr=output)
+                    if WINE_COULD_NOT_START not in (self.folder / name).read_bytes():
+                        break
                 self.assertEqual(result.returncode, FILE_FAILURE)
-            self.assertEqual((self.folder / name).read_bytes(), before)
+                self.assertEqual((self.folder / name).read_bytes(), before)
 
 
 # Two fresh tmpfs mounts as drives D: and E:, seen in this mount namespace
@@ -379,7 +396,6 @@ class Races(WindowsTest):
         source, destination = self.folder / "SOURCE.BIN", self.folder / "DEST.BIN"
         source.write_bytes(data)
         stop = threading.Event()
-        swaps = [0]
 
         def swap():
             while not stop.is_set():
@@ -387,24 +403,23 @@ class Races(WindowsTest):
                              lambda path: path.symlink_to("SOURCE.BIN")]:
                     make(self.folder / "NEW.BIN")
                     os.replace(self.folder / "NEW.BIN", destination)
-                    swaps[0] += 1
                     time.sleep(0.0005)
 
         swapper = threading.Thread(target=swap, daemon=True)
         swapper.start()
         self.addCleanup(lambda: (stop.set(), swapper.join(timeout=10)))
         outcomes = {(TRANSLATED, b""): 0, (FILE_FAILURE, SAME_FILE): 0}
-        for attempt in range(25):
-            swaps_before = swaps[0]
+        # Run until the program has met both, the file and the link to the
+        # source, however a busy machine spaces the swaps; the source must
+        # come out of every run whole.
+        for attempt in range(200):
             result = self.run_program("alttopc", "SOURCE.BIN", "DEST.BIN")
             self.assertEqual(source.read_bytes(), data, f"the source, after {attempt + 1} runs")
             self.assertIn((result.returncode, result.stdout), outcomes)
             outcomes[(result.returncode, result.stdout)] += 1
-            # The destination changed while the program ran, many times over.
-            self.assertGreater(swaps[0] - swaps_before, 10, "no swap during the run")
-        # The program met both: the file, and the link to the source.
-        print(f"\n{outcomes[(TRANSLATED, b'')]} runs translated, "
-              f"{outcomes[(FILE_FAILURE, SAME_FILE)]} refused the link", file=sys.stderr)
+            if all(outcomes.values()):
+                break
+        self.assertTrue(all(outcomes.values()), f"the swaps never met the program: {outcomes}")
 
 
 class Cmd(WindowsTest):

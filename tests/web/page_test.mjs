@@ -69,7 +69,32 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
   });
 
   const page = () => tab.page;
-  const waitFor = (condition) => page().waitForFunction(condition, { timeout: 120_000, polling: 50 });
+  // Waits while the page makes progress: the condition is asked every 50 ms,
+  // and the wait fails only after 60 s in which nothing of the page changed
+  // (its status, its results, its progress bars, the focused control), or
+  // after 20 minutes in all; a busy machine slows the page, but never stops it.
+  async function waitFor(condition, on = page()) {
+    const stateOf = () => on.evaluate(() => [
+      document.getElementById("status")?.textContent,
+      document.getElementById("results")?.textContent.length,
+      [...document.querySelectorAll("progress")].map((bar) => bar.value).join(),
+      document.activeElement?.outerHTML.slice(0, 200)].join("|"));
+    const start = Date.now();
+    let state = await stateOf();
+    let changed = Date.now();
+    for (;;) {
+      try {
+        await on.waitForFunction(condition, { timeout: 5_000, polling: 50 });
+        return;
+      } catch (error) {
+        if (error.name !== "TimeoutError") throw error;
+      }
+      const now = await stateOf();
+      if (now !== state) { state = now; changed = Date.now(); }
+      if (Date.now() - changed > 60_000 || Date.now() - start > 1_200_000)
+        throw new Error(`waited for ${condition}, and the page stood still for 60 s at: ${state}`);
+    }
+  }
   const textOf = (selector) => page().$$eval(selector, (elements) => elements.map((e) => e.textContent));
 
   // Chooses the sets, then the files at these paths, as a user does, on the
@@ -444,7 +469,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // WebAssembly refused, by a host whose own policy allows scripts and
     // workers but not WebAssembly: the page says so, and its controls stay off.
     await whileServed(async () => {
-      await page().waitForFunction("document.getElementById('status').textContent !== ''", { timeout: 30_000 });
+      await waitFor("document.getElementById('status').textContent !== ''");
       assert.equal(await page().$eval("#status", (p) => p.textContent),
         "This page needs WebAssembly, which this browser does not allow here: it can convert nothing.");
       assert.equal(await page().$eval("#controls", (f) => f.disabled), true);
@@ -634,7 +659,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     try {
       const darkTab = await openPage(dark, pathToFileURL(pagePath).href);
       await choose("pc", "alternate", [join(folder, "menu.pc")], darkTab.page);
-      await darkTab.page.waitForFunction("document.getElementById('status').textContent === 'Done.'", { timeout: 60_000 });
+      await waitFor("document.getElementById('status').textContent === 'Done.'", darkTab.page);
       await shoot(darkTab.page, "dark");
       assert.deepEqual(darkTab.errors, []);
     } finally {
