@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Plants faults in the code, one at a time, by exact text, builds, runs the
+tests of the fault's area and puts the file back: a fault that every test
+passes with is one that no test sees. Each fault below is one that a change
+of its area made plausible; an area's list grows with the changes to it.
+
+    tests/mutations.py [--build BUILD_DIR] [AREA...]
+
+Prints each fault as caught (by which tests) or not, and ends with status 1
+when any was not caught. The tree is put back after each fault, also when
+the run is cut short; a file that does not hold the fault's text exactly
+once is a fault of this list, and stops the run.
+"""
+import argparse
+import subprocess
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+
+# (area, file, text, planted in its place, the tests that must see it: a
+# ctest regular expression)
+FAULTS = [
+    ("gconv", "platform/glibc/gconv_module.cpp",
+     "        file = *reinterpret_cast<const char* const*>(next->__shlib_handle);",
+     "        return nullptr;", "gconv"),
+    ("gconv", "platform/glibc/gconv_module.cpp",
+     "if (character > 0x10FFFF) {", "if (character >= 0x10FFFF) {", "gconv"),
+    ("gconv", "platform/glibc/gconv_module.cpp",
+     "return __GCONV_ILLEGAL_DESCRIPTOR;", "return __GCONV_INTERNAL_ERROR;", "gconv"),
+    ("gconv", "platform/glibc/gconv_module.cpp",
+     "step->__min_needed_from == 1 ?", "step->__min_needed_from != 1 ?", "gconv"),
+    ("gconv", "cmake/gconv-package/triggers.in",
+     "interest-noawait @gconv_installed_dir@", "", "gconv_package"),
+    ("gconv", "cmake/gconv-package/postrm.in",
+     "remove|purge|abort-install)", "purge|abort-install)", "gconv_package"),
+    ("same-file", "platform/posix/services.cpp",
+     "    case NFS_SUPER_MAGIC:\n", "", "host_programs"),
+    ("same-file", "platform/posix/services.cpp",
+     "        if (stream_named(file.name) == stream)\n            return true;\n", "",
+     "host_programs"),
+    ("same-file", "platform/posix/services.cpp",
+     "(errno != ENOSYS && errno != EPERM) || fstatat", "(errno != ENOSYS) || fstatat",
+     "host_programs"),
+    ("same-file", "platform/posix/services.cpp",
+     "    return mark_shows_through(destination, source) || mark_shows_through(source, destination);",
+     "    return mark_shows_through(destination, source);", "host_programs"),
+    ("same-file", "platform/posix/services.cpp",
+     "    if (source_identity.is_overlay || destination_identity.is_overlay)\n        return true;\n",
+     "", "host_programs"),
+    ("same-file", "platform/posix/services.cpp",
+     "        times[1] = as_timespec(own.modified);\n        futimens(marked, times);", "",
+     "host_programs"),
+    ("same-file", "platform/posix/services.cpp",
+     "memcmp(source_start, destination_start, common) == 0 ? Start::alike : Start::differs",
+     "Start::differs", "host_programs"),
+    ("same-file", "platform/posix/stream_names.cpp",
+     '    return lookups.is_procfs(root_end > 0 ? self_link : "/") &&',
+     '    return (lookups.is_procfs(root_end > 0 ? self_link : "/") || true) &&', "host_programs"),
+    ("same-file", "platform/windows/file_identity.hpp",
+     "a.volume != b.volume || a.volume == 0", "a.volume != b.volume", "WindowsFileIdentity"),
+    ("documents", "man/alttopc.1.in",
+     "alttopc letter.alt /dev/stdout | iconv", "pctoalt letter.alt /dev/stdout | iconv",
+     "recipes"),
+    ("documents", "man/alttopc.1.in",
+     'alttopc "$f" "pc/${f%.alt}.pc"', 'alttopc "$f" "pc/${f}.pc"', "recipes"),
+    ("python", "tools/make_wheel.py",
+     'return f"{name},sha256={digest},{len(data)}\\n"',
+     'return f"{name},sha256={digest},{len(data) + 1}\\n"', "python_codec"),
+]
+
+
+def run(command, **options):
+    return subprocess.run(command, cwd=ROOT, capture_output=True, text=True, **options)
+
+
+def failing_tests(build, tests):
+    """The tests of the regular expression that fail, or None where none ran."""
+    result = run(["ctest", "--test-dir", str(build), "-R", tests, "-j", "4"], timeout=3600)
+    if "No tests were found" in result.stdout:
+        return None
+    return [line.split(" - ", 1)[1] for line in result.stdout.splitlines()
+            if line.startswith("\t") and " - " in line]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=str(ROOT / "build"))
+    parser.add_argument("areas", nargs="*")
+    arguments = parser.parse_args()
+    build = Path(arguments.build)
+    chosen = [f for f in FAULTS if not arguments.areas or f[0] in arguments.areas]
+    missed = 0
+    for area, name, text, planted, tests in chosen:
+        path = ROOT / name
+        kept = path.read_text()
+        if kept.count(text) != 1:
+            sys.exit(f"{name}: the text of a fault is not there exactly once: {text!r}")
+        try:
+            path.write_text(kept.replace(text, planted))
+            built = run(["cmake", "--build", str(build)], timeout=3600)
+            failed = failing_tests(build, tests) if built.returncode == 0 else ["the build"]
+        finally:
+            path.write_text(kept)
+        if failed is None:
+            sys.exit(f"no test matches {tests!r} in {build}")
+        missed += not failed
+        print(f"{'caught' if failed else 'NOT CAUGHT'}: {area}, {name}: "
+              f"{text.strip()[:60]!r} -> {planted.strip()[:40]!r}"
+              + (f" (by {', '.join(failed)})" if failed else ""), flush=True)
+    run(["cmake", "--build", str(build)], timeout=3600)
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
