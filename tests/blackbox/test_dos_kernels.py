@@ -15,8 +15,8 @@ from pathlib import Path
 
 from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, WRITE_ERROR, sample,
                    shared_cases, translate)
-from dos_runner import RealDosRun
-from test_dos import (FIXTURE_DIR, PROGRAMS, EveryCase, TailCase, cpu_case, device_cases,
+from dos_runner import RealDosRun, mtools_exists
+from test_dos import (BESIDE_THE_PROGRAMS, FIXTURE_DIR, PROGRAMS, EveryCase, TailCase, cpu_case, device_cases,
                       hooked_cases, manual_cases, memory_cases, nearly_full_floppy, same_file_cases,
                       tail_cases)
 
@@ -96,6 +96,27 @@ class FullDisks(unittest.TestCase):
         self.assertEqual(len(written) % 4096, 0)
         self.assertGreater(len(written), 0)
         self.assertEqual(written, translate("alttopc", data)[:len(written)])
+
+
+    def test_the_manual_s_batch_deletes_what_a_full_disk_cut(self):
+        # TOPC.BAT on a destination in a folder, which MS-DOS 2.00's IF EXIST
+        # would not find: the batch's own test, ALTTOPC into NUL, does.
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        source, image = Path(scratch.name, "source.bin"), Path(scratch.name, "full.ima")
+        source.write_bytes(sample(40000))
+        nearly_full_floppy(image, source, free=10 * 1024)
+        subprocess.run(["mmd", "-i", str(image), "::PC"], check=True, capture_output=True,
+                       timeout=60)
+        batch = Path(scratch.name, "TOPC.BAT")
+        batch.write_bytes(BESIDE_THE_PROGRAMS["TOPC.BAT"])
+        case = TailCase("the manual's TOPC.BAT on a full disk", "alttopc", [],
+                        command="COMMAND /C TOPC B:\\SOURCE.BIN B:\\PC\\DEST.BIN",
+                        status=None, output=None)
+        RealDosRun([case], PROGRAMS + FIXTURES + [batch], scratch.name, SYSTEM, floppy=image,
+                   machine=MACHINE)
+        self.assertEqual(mtype(image, "SOURCE.BIN"), source.read_bytes())
+        self.assertFalse(mtools_exists(image, "PC/DEST.BIN"), "the cut destination is kept")
 
 
 if __name__ == "__main__":
