@@ -9,12 +9,16 @@ from pathlib import Path
 
 from cases import Case
 from dos_runner import DosRun
+from test_dos import CONVERT, TOPC
 
 ROOT = Path(__file__).resolve().parents[2]
 DOS_DIR = Path(os.environ.get("DOS_PROGRAM_DIR", ROOT / "build" / "dos"))
 EXAMPLES = ROOT / "examples"
 SAMPLES = {"MENU.ALT": "menu.alt", "MENU.PC": "menu.pc", "INVOICE.PC": "invoice.pc",
            "INVOICE.ALT": "invoice.alt"}
+# TOALT.BAT is TOPC.BAT with PCTOALT in it, as the manual says.
+BATCHES = {"TOPC.BAT": TOPC, "CONVERT.BAT": CONVERT,
+           "TOALT.BAT": TOPC.replace(b"ALTTOPC", b"PCTOALT").replace(b"Usage: TOPC", b"Usage: TOALT")}
 TEXTS = ["APPINFO/ALTTOPC.LSM", "DOC/ALTTOPC/ALTTOPC.TXT", "DOC/ALTTOPC/LICENSE.TXT",
          "DOC/ALTTOPC/CHARMAP.TXT"]
 
@@ -33,9 +37,12 @@ class DosPackage(unittest.TestCase):
         with zipfile.ZipFile(DOS_DIR / "ALTTOPC.ZIP") as package:
             files = {name: package.read(name) for name in package.namelist()
                      if not name.endswith("/")}
-        expected = {"BIN/ALTTOPC.COM", "BIN/PCTOALT.COM", *TEXTS,
-                    *(f"DOC/ALTTOPC/{name}" for name in SAMPLES)}
+        expected = {"BIN/ALTTOPC.COM", "BIN/PCTOALT.COM", *(f"BIN/{name}" for name in BATCHES),
+                    *TEXTS, *(f"DOC/ALTTOPC/{name}" for name in SAMPLES)}
         self.assertEqual(set(files), expected)
+        # The batch files as the manual shows them, which the DOS tests run.
+        for name, text in BATCHES.items():
+            self.assertEqual(files["BIN/" + name], text, name)
         for program in ["ALTTOPC.COM", "PCTOALT.COM"]:
             self.assertEqual(files["BIN/" + program], DOS_DIR.joinpath(program).read_bytes())
         for name, sample in SAMPLES.items():
@@ -64,18 +71,27 @@ class DosPackage(unittest.TestCase):
                                      EXAMPLES.joinpath(SAMPLES[name]).read_bytes())
 
     def test_the_manual_s_install_from_the_floppy(self):
-        lines = ["MD C:\\ALTTOPC", "COPY A:\\ALTTOPC.COM C:\\ALTTOPC", "COPY A:\\PCTOALT.COM C:\\ALTTOPC"]
+        lines = ["MD C:\\ALTTOPC", "COPY A:\\ALTTOPC.COM C:\\ALTTOPC", "COPY A:\\PCTOALT.COM C:\\ALTTOPC",
+                 "COPY A:\\*.BAT C:\\ALTTOPC"]
         manual = ROOT.joinpath("docs", "ALTTOPC.TXT").read_text()
         self.assertIn("".join(f"  {line}\n" for line in lines), manual)
         self.assertIn("(PATH C:\\DOS;C:\\ALTTOPC)", " ".join(manual.split()))
-        batch = "\r\n".join([*lines, "PATH C:\\ALTTOPC;Z:\\", "ALTTOPC A:\\MENU.ALT MENU.PC", ""])
-        case = Case("installed from A:", "alttopc", [], {"INSTALL.BAT": batch.encode("ascii")})
+        # Then each program, and each batch file from the folder on the PATH:
+        # TOPC.BAT refuses a destination that exists.
+        batch = "\r\n".join([*lines, "PATH C:\\ALTTOPC;Z:\\", "ALTTOPC A:\\MENU.ALT MENU.PC",
+                             "CALL TOPC A:\\MENU.ALT MENU2.PC", "CALL TOALT A:\\INVOICE.PC INVOICE.ALT",
+                             "CALL TOPC A:\\MENU.ALT OLD.PC", ""])
+        case = Case("installed from A:", "alttopc", [],
+                    {"INSTALL.BAT": batch.encode("ascii"), "OLD.PC": b"old\r\n"})
         case.command = "CALL INSTALL.BAT"
         with tempfile.TemporaryDirectory() as scratch:
             dos = DosRun([case], [], scratch, floppy=DOS_DIR / "ALTTOPC.IMA")
             self.assertEqual(dos.result(case), (0, b""))
-            self.assertEqual(dos.find(case)("MENU.PC").read_bytes(),
-                             EXAMPLES.joinpath("menu.pc").read_bytes())
+            for name, sample in [("MENU.PC", "menu.pc"), ("MENU2.PC", "menu.pc"),
+                                 ("INVOICE.ALT", "invoice.alt")]:
+                self.assertEqual(dos.find(case)(name).read_bytes(),
+                                 EXAMPLES.joinpath(sample).read_bytes(), name)
+            self.assertEqual(dos.find(case)("OLD.PC").read_bytes(), b"old\r\n")
             self.assertEqual(Path(scratch, "drive", "ALTTOPC", "ALTTOPC.COM").read_bytes(),
                              DOS_DIR.joinpath("ALTTOPC.COM").read_bytes())
 
