@@ -40,13 +40,36 @@ const char* utf8_of(const wchar_t* name)
     return length > 0 ? utf8_name : "?";
 }
 
+// The system's words for an error, in UTF-8, without the full stop and line
+// end that Windows ends them with, as strerror gives them on POSIX.
+const char* reason_of(DWORD error)
+{
+    static wchar_t wide_reason[512];
+    static char reason[3 * 512 + 1];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, wide_reason, 512, nullptr);
+    while (length > 0 && (wide_reason[length - 1] == L'\r' || wide_reason[length - 1] == L'\n' ||
+                          wide_reason[length - 1] == L' ' || wide_reason[length - 1] == L'.'))
+        --length;
+    if (length == 0)
+        return "an error the system does not name";
+    wide_reason[length] = L'\0';
+    return WideCharToMultiByte(CP_UTF8, 0, wide_reason, -1, reason, sizeof reason, nullptr,
+                               nullptr) > 0
+               ? reason
+               : "an error the system does not name";
+}
+
 void report_failure(const wchar_t* name, const char* what)
 {
+    const DWORD failure = GetLastError();
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     print(error, guess::messages::program);
     print(error, utf8_of(name));
     print(error, what);
-    print(error, "\r\n");
+    print(error, " (");
+    print(error, reason_of(failure));
+    print(error, ")\r\n");
 }
 
 bool judge(const wchar_t* name, guess::Result& result)
@@ -61,7 +84,9 @@ bool judge(const wchar_t* name, guess::Result& result)
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file, block, sizeof block, &got, nullptr)) {
+            const DWORD failure = GetLastError();
             CloseHandle(file);
+            SetLastError(failure);
             report_failure(name, guess::messages::cannot_be_read);
             return false;
         }
@@ -75,6 +100,15 @@ bool judge(const wchar_t* name, guess::Result& result)
 }
 
 } // namespace
+
+// cmd hands a pattern over as it was typed (`altguess mixed\*.txt`): the C
+// runtime expands it into the names it matches, each with its folder, as
+// Windows users expect of a command-line tool; a pattern that matches
+// nothing stays the name given, which then cannot be opened. The translators
+// take exactly two names, never expanded.
+extern "C" {
+int _dowildcard = -1;
+}
 
 extern "C" int wmain(int argc, wchar_t** argv)
 {

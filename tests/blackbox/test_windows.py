@@ -465,12 +465,33 @@ class Altguess(WindowsTest):
         self.assertEqual(made.returncode, 1)
         self.assertEqual(made.stdout.decode().splitlines(),
                          ["letter.pc: pc  the PC set (French)", "caf\u00e9 notes.txt: utf-8  UTF-8 text"])
-        self.assertEqual(made.stderr.decode().splitlines(), ["altguess: missing: cannot be opened"])
+        # With the system's reason, as on POSIX.
+        self.assertRegex(made.stderr.decode(), r"^altguess: missing: cannot be opened \(.+\)\r?\n$")
         self.assertEqual(self.run_program("altguess").returncode, 2)
         with open("/dev/full", "wb") as full:
             made = self.run_program("altguess", "letter.pc", stdout=full)
         self.assertEqual((made.returncode, made.stderr.decode().splitlines()),
                          (1, ["altguess: standard output cannot be written"]))
+
+    def test_a_pattern_is_the_names_it_matches(self):
+        # cmd hands `altguess mixed\*.txt` over as typed; a pattern that
+        # matches nothing is a name that cannot be opened.
+        (self.folder / "mixed").mkdir()
+        (self.folder / "mixed" / "a.txt").write_bytes("Où est la fenêtre?\r\n".encode("cp437"))
+        (self.folder / "mixed" / "b.txt").write_bytes(b"plain\r\n")
+        (self.folder / "mixed" / "c.dat").write_bytes(b"plain\r\n")
+        made = self.run_program("altguess", "mixed\\*.txt")
+        self.assertEqual((made.returncode, sorted(made.stdout.decode().splitlines())),
+                         (0, ["mixed\\a.txt: pc  the PC set (French)",
+                              "mixed\\b.txt: ascii  ASCII, the same text in every set"]),
+                         made.stderr)
+        made = self.run_program("altguess", "mixed\\*.zzz")
+        self.assertEqual(made.returncode, 1)
+        self.assertRegex(made.stderr.decode(),
+                         r"^altguess: mixed\\\*\.zzz: cannot be opened \(.+\)\r?\n$")
+        # The translators take the two names as given: a pattern is a name.
+        made = self.run_program("alttopc", "mixed\\*.txt", "out.pc")
+        self.assertEqual((made.returncode, made.stdout), (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
 
 
 class Distribution(WindowsTest):
