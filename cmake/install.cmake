@@ -156,7 +156,8 @@ endif()
 # of Debian reads, in a package of its own: it needs Python, which neither
 # the programs nor iconv's module do.
 if(python_codec_built)
-  install(FILES ${python_codec} DESTINATION lib/python3/dist-packages COMPONENT python)
+  install(FILES ${python_codec} tools/alternate_codec.pth DESTINATION lib/python3/dist-packages
+    COMPONENT python)
   install(FILES cmake/copyright ${changelog}.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-alttopc COMPONENT python)
 endif()
@@ -168,7 +169,17 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 (ASCII, control codes at 80h-9Fh, accented Latin letters and signs at
 A0h-FFh) into the PC character set, code page 437; pctoalt translates the
 other way. Both go through fixed tables of 256 entries, refuse to overwrite
-their own source, and report every failure in one line with an exit status.")
+their own source, and report every failure in one line with an exit status.
+altguess says which set each file is in: the alternate set, the PC set,
+UTF-8, another set, or not text.
+
+The package also holds the set's charmap, which glibc's iconv reads by its
+path for UTF-8 both ways (${CMAKE_INSTALL_FULL_DATADIR}/alttopc/alternate.charmap).")
+if(web_page_built)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+It holds alttopc.html too, one web page that converts files in a browser,
+offline, with nothing installed.")
+endif()
 if(dos_programs_built)
   string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
 

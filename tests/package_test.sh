@@ -105,6 +105,11 @@ deb=$(ls "$work"/packages/alttopc_*.deb)
 tarball=$(ls "$work"/packages/*.tar.gz)
 [ "$(dpkg-deb -f "$deb" Package)" = alttopc ]
 dpkg-deb -f "$deb" Depends | grep -q libc6
+# What apt-cache show says of the package names everything it holds.
+for held in altguess alternate.charmap alttopc.html ALTTOPC.COM; do
+    dpkg-deb -f "$deb" Description | grep -q "$held" ||
+        { echo "the package's description does not name $held"; exit 1; }
+done
 dpkg -x "$deb" "$work/root"
 check_tree "$work/root/usr" /usr/share/alttopc/dos
 mkdir "$work/unpacked"
