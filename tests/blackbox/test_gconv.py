@@ -134,7 +134,7 @@ class Programs(unittest.TestCase):
                  "write": re.findall(r"`(:w \+\+enc=alternate//TRANSLIT)`", text),
                  "vimrc": [line.strip() for block in re.findall(
                      r"<!-- vim: vimrc -->\n\n?((?: {6}.*\n)+)", readme) for line in block.splitlines()]}
-        self.assertTrue(all(len(lines) == (2 if name == "vimrc" else 1)
+        self.assertTrue(all(len(lines) == (3 if name == "vimrc" else 1)
                             for name, lines in shown.items()), shown)
         old = b"d\xc5j\xc1 caf\xc5\n"
         headless = ["vim", "-N", "-i", "NONE", "-n", "-es"]
@@ -166,6 +166,14 @@ class Programs(unittest.TestCase):
         edited = vim("letter.alt", "-c", "normal! A déjà", "-c", "wq", vimrc=str(vimrc))
         self.assertEqual(edited.returncode, 0, edited.stderr)
         self.assertEqual((self.folder / "letter.alt").read_bytes(), old[:-1] + b" d\xc5j\xc8\n")
+        # A new file is written in the set.
+        made = vim("new.alt", "-c", "normal! idéjà €", "-c", "w ++enc=alternate//TRANSLIT",
+                   "-c", "q", vimrc=str(vimrc))
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual((self.folder / "new.alt").read_bytes(), b"d\xc5j\xc8 EUR\n")
+        made = vim("other.alt", "-c", "normal! idéjà", "-c", "wq", vimrc=str(vimrc))
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual((self.folder / "other.alt").read_bytes(), b"d\xc5j\xc8\n")
         # Other files are read as they were.
         other = vim("today.utf8.txt", "-c", "normal! A é", "-c", "wq", vimrc=str(vimrc))
         self.assertEqual(other.returncode, 0, other.stderr)
