@@ -128,15 +128,20 @@ class ReadmeRecipes(Recipes):
 
     def test_a_mixed_folder_each_file_from_its_own_set(self):
         (self.folder / "mixed").mkdir()
-        for name, data in {**MIXED, "short": b"x\xe9y"}.items():
+        # An empty file is UTF-8 text too; each result is named as the page
+        # names it.
+        for name, data in {**MIXED, "short": b"x\xe9y", "empty.txt": b"", "menu.pc.txt": MIXED["invoice"],
+                           "today.utf8.txt": MIXED["notes"]}.items():
             (self.folder / "mixed" / name).write_bytes(data)
         result = self.run_shell(self.recipes["mixed"])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertRegex(result.stderr.decode(), r"^mixed/short: unsure  .* or .*\n$")
         self.assertEqual(sorted(p.name for p in (self.folder / "utf8").iterdir()),
-                         ["invoice.utf8.txt", "letter.utf8.txt", "notes.utf8.txt"])
-        for name in MIXED:
+                         ["empty.utf8.txt", "invoice.utf8.txt", "letter.utf8.txt", "menu.pc.utf8.txt",
+                          "notes.utf8.txt", "today.utf8.txt"])
+        for name in [*MIXED, "menu.pc", "today"]:
             self.assertEqual((self.folder / "utf8" / f"{name}.utf8.txt").read_text(), MIXED_TEXT, name)
+        self.assertEqual((self.folder / "utf8" / "empty.utf8.txt").read_bytes(), b"")
 
     def test_a_whole_folder(self):
         files = {"letter one.alt": sample(5000), "menu.alt": sample(300, seed=3), "empty.alt": b""}
