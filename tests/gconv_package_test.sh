@@ -19,6 +19,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work/packages" >/dev/null)
 deb=$(ls "$work"/packages/alttopc-gconv_*.deb)
 programs_deb=$(ls "$work"/packages/alttopc_*.deb)
+python_deb=$(ls "$work"/packages/python3-alttopc_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = alttopc-gconv ]
 [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || { echo "not Multi-Arch: same"; exit 1; }
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -80,6 +81,13 @@ sh /tmp/gconv_every_target.sh
 /tmp/gconv_descriptors
 /tmp/gconv_descriptors --global-module "$1/UTF-16.so"
 
+# The Python codec's package: the codec and its handler known by name to
+# Python once installed, without an import.
+apt_get install /tmp/packages/python3-alttopc.deb
+[ "$(python3 -c "print(b'caf\\xc5'.decode('alternate'), '5 \\u20ac'.encode('cp437', 'alternate-translit'))")" = \
+  "café b'5 EUR'" ] || { echo "python3-alttopc does not make the codec known by name"; exit 1; }
+apt_get purge python3-alttopc
+
 dpkg -i /var/cache/apt/archives/libc6_*.deb >/tmp/dpkg.log 2>&1 ||
     { cat /tmp/dpkg.log; echo "libc6 could not be installed anew"; exit 1; }
 verified "after libc6 was installed anew"
@@ -111,6 +119,7 @@ INSIDE
 mkdir -p "$work/stage/packages"
 cp "$deb" "$work/stage/packages/alttopc-gconv.deb"
 cp "$programs_deb" "$work/stage/packages/alttopc.deb"
+cp "$python_deb" "$work/stage/packages/python3-alttopc.deb"
 cp "$work/probe.deb" "$work/inside.sh" "$(dirname "$0")/gconv_every_target.sh" \
     "$build/tests/gconv_descriptors" "$work/stage/"
 sh "$(dirname "$0")/debian_root.sh" "$build" "$work/stage" inside.sh "$gconv"

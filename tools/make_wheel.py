@@ -4,7 +4,11 @@ alternate_codec-VERSION-py3-none-any.whl, its entries in order and dated
 SOURCE_DATE_EPOCH (or 1980, the earliest a zip holds), so that the same
 module always makes the same bytes.
 
-    tools/make_wheel.py MODULE VERSION FOLDER
+    tools/make_wheel.py MODULE PTH VERSION FOLDER
+
+PTH, installed beside the module, makes the codec and its error handler
+known by name at every interpreter's start, and imports the module only
+when one of them is first asked for.
 """
 import base64
 import hashlib
@@ -21,10 +25,11 @@ def record_line(name, data):
 
 
 def main():
-    module, version, folder = Path(sys.argv[1]), sys.argv[2], Path(sys.argv[3])
+    module, pth, version, folder = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3], Path(sys.argv[4])
     info = f"alternate_codec-{version}.dist-info"
     files = {
         "alternate_codec.py": module.read_bytes(),
+        "alternate_codec.pth": pth.read_bytes(),
         f"{info}/METADATA": (
             "Metadata-Version: 2.1\n"
             "Name: alternate-codec\n"

@@ -4,6 +4,7 @@ for iconv's //TRANSLIT, open() in text mode, and the wheel installed by pip
 into a fresh virtual environment, with no index."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -27,6 +28,9 @@ def iconv(data, *arguments):
     return result.stdout
 
 
+ROOT = Path(__file__).resolve().parents[2]
+
+
 class Codec(unittest.TestCase):
     def test_every_code_both_ways_as_the_charmap_has_it(self):
         codes = bytes(range(256))
@@ -46,6 +50,14 @@ class Codec(unittest.TestCase):
         self.assertEqual(text.encode("alternate", "alternate-translit"),
                          iconv(text.encode(), "-f", "UTF-8", "-t", "ALTERNATE//TRANSLIT"))
         self.assertEqual("l’été €".encode("alternate", "alternate-translit"), b"l'\xc5t\xc5 EUR")
+
+    def test_translit_is_right_for_another_codec(self):
+        # The handler gives text, which the codec that asked encodes: the
+        # PC set's own ö and o e, where the alternate set's bytes would be
+        # other characters there.
+        self.assertEqual("Erdős œuvre 5 €".encode("cp437", "alternate-translit"),
+                         b"Erd\x94s oeuvre 5 EUR")
+        self.assertEqual("Erdős".encode("latin-1", "alternate-translit"), "Erdös".encode("latin-1"))
 
     def test_open_in_text_mode_with_cr_lf(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -106,6 +118,27 @@ class Wheel(unittest.TestCase):
                                    "print(b'caf\\xc5'.decode('alternate'), end='')"],
                                   capture_output=True, timeout=60, cwd=folder)
             self.assertEqual((used.returncode, used.stdout.decode()), (0, "café"), used.stderr)
+            # Found by name once installed, as a program that never imports
+            # it asks (pandas' encoding="alternate"): the codec and the
+            # handler, the module imported only then.
+            named = subprocess.run([str(python), "-c",
+                                    "import sys; loaded = 'alternate_codec' in sys.modules; "
+                                    "print(loaded, b'caf\\xc5'.decode('alternate'), "
+                                    "'5 \u20ac'.encode('cp437', 'alternate-translit'), end='')"],
+                                   capture_output=True, timeout=60, cwd=folder)
+            self.assertEqual((named.returncode, named.stdout.decode()), (0, "False café b'5 EUR'"),
+                             named.stderr)
+            # The Windows readme's two lines, the same on any system: the
+            # wheel it names is this one, and its program makes UTF-8 text.
+            readme = (ROOT / "docs" / "README-windows.txt").read_text()
+            install = re.search(r"^    py -m pip install (\S+)$", readme, re.M)
+            program = re.search(r'^    py -c "(.*)"$', readme, re.M)
+            self.assertIsNotNone(install, "the Windows readme shows no pip line")
+            self.assertEqual(install.group(1).replace("@PROJECT_VERSION@", "1.0.0"), wheels[0].name)
+            Path(folder, "a").write_bytes(b"\xa1 bient\xc2t\r\n")
+            made = subprocess.run([str(python), "-c", program.group(1)], capture_output=True,
+                                  timeout=60, cwd=folder, env=dict(os.environ, PYTHONIOENCODING="utf-8"))
+            self.assertEqual((made.returncode, made.stdout.decode()), (0, "À bientôt\n\n"), made.stderr)
 
 
 if __name__ == "__main__":

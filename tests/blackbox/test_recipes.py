@@ -71,10 +71,33 @@ class Recipes(unittest.TestCase):
 
     def run_shell(self, script):
         script = INSTALLED_CHARMAP.sub(str(CHARMAP), script)
-        environment = dict(os.environ, PATH=f"{BUILD}:{os.environ['PATH']}", GCONV_PATH=str(GCONV_DIR),
-                           PYTHONPATH=str(PYTHON_DIR))
+        # python3 is a venv's with the build's wheel installed, as a user's
+        # is once the wheel or the package is.
+        environment = dict(os.environ, PATH=f"{BUILD}:{python_with_the_wheel()}:{os.environ['PATH']}",
+                           GCONV_PATH=str(GCONV_DIR))
         return subprocess.run(["bash", "-c", script], cwd=self.folder, env=environment,
                               capture_output=True, timeout=120)
+
+
+_venv = []
+
+
+def python_with_the_wheel():
+    """The folder of a venv's python3 with the build's wheel installed, made
+    once for all the tests."""
+    if not _venv:
+        folder = tempfile.mkdtemp()
+        wheels = sorted(PYTHON_DIR.glob("alternate_codec-*-py3-none-any.whl"))
+        assert len(wheels) == 1, f"the build's wheel in {PYTHON_DIR}"
+        subprocess.run(["python3", "-m", "venv", f"{folder}/venv"], check=True, timeout=300,
+                       capture_output=True)
+        subprocess.run([f"{folder}/venv/bin/python3", "-m", "pip", "install", "-q", "--no-index",
+                        "--disable-pip-version-check", str(wheels[0])], check=True, timeout=300,
+                       capture_output=True)
+        import atexit
+        atexit.register(shutil.rmtree, folder, True)
+        _venv.append(f"{folder}/venv/bin")
+    return _venv[0]
 
 
 # The same French text in three sets, for the mixed folder.
