@@ -19,7 +19,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 
 # (area, file, text, planted in its place, the tests that must see it: a
-# ctest regular expression)
+# ctest regular expression[, the build folder they run in, build/ unless
+# named])
 FAULTS = [
     ("gconv", "platform/glibc/gconv_module.cpp",
      "        file = *reinterpret_cast<const char* const*>(next->__shlib_handle);",
@@ -67,6 +68,22 @@ FAULTS = [
     ("python", "tools/make_wheel.py",
      'return f"{name},sha256={digest},{len(data)}\\n"',
      'return f"{name},sha256={digest},{len(data) + 1}\\n"', "python_codec"),
+    ("python", "tools/python_codec.cpp",
+     'return codecs.charmap_decode(written, \\"strict\\", DECODING_TABLE)[0], error.end',
+     'return written, error.end', "python_codec"),
+    ("python", "tools/alternate_codec.pth",
+     '; codecs.register_error("alternate-translit", lambda error: __import__("alternate_codec").translit(error))',
+     "", "python_codec"),
+    ("dos", "cmake/dos_package.cmake",
+     'file(WRITE ${package}/BIN/TOALT.BAT "${toalt}")', "", "dos_package"),
+    ("debian", "cmake/install.cmake", "altguess says which set each file is in:",
+     "It says which set each file is in:", "install_and_package"),
+    ("documents", "README.md", "      autocmd BufNewFile *.alt setlocal fileencoding=alternate\n", "",
+     "gconv_module"),
+    ("documents", "README.md", "utf-8 | ascii | empty) set UTF-8", "utf-8 | ascii) set UTF-8",
+     "recipes"),
+    ("windows", "platform/windows/altguess_start.cpp", "int _dowildcard = -1;",
+     "int _dowildcard = 0;", "windows_programs", "build-windows"),
 ]
 
 
@@ -88,10 +105,10 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build"))
     parser.add_argument("areas", nargs="*")
     arguments = parser.parse_args()
-    build = Path(arguments.build)
     chosen = [f for f in FAULTS if not arguments.areas or f[0] in arguments.areas]
     missed = 0
-    for area, name, text, planted, tests in chosen:
+    for area, name, text, planted, tests, *folder in chosen:
+        build = ROOT / folder[0] if folder else Path(arguments.build)
         path = ROOT / name
         kept = path.read_text()
         if kept.count(text) != 1:
@@ -108,7 +125,8 @@ def main():
         print(f"{'caught' if failed else 'NOT CAUGHT'}: {area}, {name}: "
               f"{text.strip()[:60]!r} -> {planted.strip()[:40]!r}"
               + (f" (by {', '.join(failed)})" if failed else ""), flush=True)
-    run(["cmake", "--build", str(build)], timeout=3600)
+    for folder in {Path(arguments.build), *(ROOT / f[5] for f in chosen if len(f) > 5)}:
+        run(["cmake", "--build", str(folder)], timeout=3600)
     return 1 if missed else 0
 
 

@@ -128,6 +128,11 @@ class Wheel(unittest.TestCase):
                                    capture_output=True, timeout=60, cwd=folder)
             self.assertEqual((named.returncode, named.stdout.decode()), (0, "False café b'5 EUR'"),
                              named.stderr)
+            handler = subprocess.run([str(python), "-c", "print('5 \\u20ac'.encode('cp437', "
+                                      "'alternate-translit'), end='')"],
+                                     capture_output=True, timeout=60, cwd=folder)
+            self.assertEqual((handler.returncode, handler.stdout.decode()), (0, "b'5 EUR'"),
+                             handler.stderr)
             # The Windows readme's two lines, the same on any system: the
             # wheel it names is this one, and its program makes UTF-8 text.
             readme = (ROOT / "docs" / "README-windows.txt").read_text()
