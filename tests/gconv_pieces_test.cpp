@@ -197,10 +197,11 @@ void check_what_calls_return()
     if (exact.result != 0 || exact.input_left != 0 || exact.output.size() != 40)
         ++failures, printf("FAIL 10 bytes into exactly 40 of WCHAR_T: %zd (%s)\n",
                static_cast<ssize_t>(exact.result), strerror(exact.error));
-    // A character cut at the end of the input is incomplete, not invalid.
+    // A character cut at the end of the input is incomplete, not invalid:
+    // two whole characters in the machine's order, and two bytes of a third.
     std::string cut(10, '\0');
-    cut[0] = 'a';
-    cut[4] = 'b';
+    const wchar_t two[2] = {L'a', L'b'};
+    memcpy(cut.data(), two, sizeof two);
     const OneCall incomplete = call_once("WCHAR_T", "ALTERNATE", cut, 16);
     if (incomplete.result != static_cast<size_t>(-1) || incomplete.error != EINVAL ||
         incomplete.input_left != 2 || incomplete.output != "ab")

@@ -7,6 +7,7 @@ test_8086_code.py.)"""
 
 import os
 import re
+import subprocess
 import unittest
 from pathlib import Path
 
@@ -22,18 +23,42 @@ def stated(pattern):
     return int(found.group(1).replace(" ", ""))
 
 
+def compiler_of_the_build(variable):
+    """The build's compiler named by its cache variable, as "gcc 12.2.0" or
+    "clang 14.0.6"."""
+    cache = (BUILD / "CMakeCache.txt").read_text()
+    path = re.search(rf"^{variable}:\w+=(.*)$", cache, re.M).group(1)
+    version = subprocess.run([path, "--version"], capture_output=True, text=True,
+                             check=True).stdout.splitlines()[0]
+    number = re.search(r"(\d+\.\d+\.\d+)", version).group(1)
+    return f"{'clang' if 'clang' in version else 'gcc'} {number}"
+
+
 class Figures(unittest.TestCase):
+    """A size is that of one toolchain's build: it is compared where the
+    build's compiler is the one the document names, and the check is skipped,
+    naming both, where another made the build."""
+
+    def size_stated(self, pattern, variable):
+        text = " ".join(INTERNALS.read_text().split())
+        found = re.search(pattern + r" as built by (\w+ [\d.]+)", text)
+        self.assertTrue(found, f"docs/internals.md does not say: {pattern} as built by")
+        here = compiler_of_the_build(variable)
+        if found.group(2) != here:
+            self.skipTest(f"the size is {found.group(2)}'s; this build is {here}'s")
+        return int(found.group(1).replace(" ", ""))
+
     def test_the_page_is_as_large_as_the_documents_say(self):
         page = BUILD / "web" / "alttopc.html"
         self.assertTrue(page.is_file(), f"not built: {page}")
-        self.assertEqual(stated(r"`build/web/alttopc\.html`, (\d[\d ]*) bytes"),
-                         page.stat().st_size)
+        self.assertEqual(self.size_stated(r"`build/web/alttopc\.html`, (\d[\d ]*) bytes",
+                                          "WASM_CLANG"), page.stat().st_size)
 
     def test_the_module_for_iconv_is_as_large_as_the_documents_say(self):
         module = BUILD / "gconv" / "ALTERNATE.so"
         self.assertTrue(module.is_file(), f"not built: {module}")
-        self.assertEqual(stated(r"`build/gconv/ALTERNATE\.so`, (\d[\d ]*) bytes as built"),
-                         module.stat().st_size)
+        self.assertEqual(self.size_stated(r"`build/gconv/ALTERNATE\.so`, (\d[\d ]*) bytes",
+                                          "CMAKE_CXX_COMPILER"), module.stat().st_size)
 
     def test_the_dos_programs_are_as_large_as_the_documents_say(self):
         size = stated(r"The programs are (\d+) bytes each")
@@ -44,7 +69,7 @@ class Figures(unittest.TestCase):
             self.assertEqual(stated(rf"\| `{name}` \| (\d+) bytes \|"), size, name)
 
     def test_the_host_programs_are_as_large_as_the_documents_say(self):
-        size = stated(r"The programs are (\d[\d ]*) bytes each as built")
+        size = self.size_stated(r"The programs are (\d[\d ]*) bytes each", "CMAKE_CXX_COMPILER")
         for name in ["alttopc", "pctoalt"]:
             program = BUILD / name
             self.assertTrue(program.is_file(), f"not built: {program}")

@@ -1200,7 +1200,11 @@ class StartUp(HostTest):
                                      text=True, check=True).stdout
             needed = {line.split("[")[1].rstrip("]") for line in dynamic.splitlines()
                       if "(NEEDED)" in line}
-            self.assertEqual(needed, {"libc.so.6"}, name)
+            # The C library, and on some machines its loader (AArch64,
+            # armhf, riscv64, mips name it), by whatever name it has there.
+            self.assertIn("libc.so.6", needed, name)
+            self.assertEqual({n for n in needed if n != "libc.so.6" and not n.startswith("ld-")},
+                             set(), name)
 
     @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
     def test_no_static_constructor_runs_but_the_c_start_files_own(self):
@@ -1212,7 +1216,7 @@ class StartUp(HostTest):
             # The line's address, its words of 4 bytes, and their text.
             words = line[1:-1]
             self.assertEqual(len(words), address_size // 4, f"{name}: one entry, got {dump}")
-            entry = int.from_bytes(bytes.fromhex("".join(words)), "little")
+            entry = int.from_bytes(bytes.fromhex("".join(words)), elf_byte_order(program(name)))
             symbols = subprocess.run(["nm", program(name)], capture_output=True, text=True,
                                      check=True).stdout.split("\n")
             self.assertIn(f"{entry:0{2 * address_size}x} t frame_dummy", symbols, name)
@@ -1237,6 +1241,10 @@ def elf_header(path):
 
 def elf_class(path):
     return 64 if "ELF64" in elf_header(path) else 32
+
+
+def elf_byte_order(path):
+    return "big" if "big endian" in elf_header(path) else "little"
 
 
 def elf_machine(path):
