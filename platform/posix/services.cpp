@@ -628,7 +628,9 @@ bool platform::write_file(FileHandle handle, const unsigned char* buffer, unsign
 // close) may not have finished, and no later call can say whether it did.
 // It is a failure: a write error that was not one costs a run again, a
 // success that was not one costs the file. No handler is installed, so only
-// fault injection makes a close end this way.
+// fault injection makes a close end this way. (musl's close turns EINTR into
+// success, so built against musl such a close would pass for one that
+// finished; glibc's passes the error on.)
 bool platform::close_file(FileHandle handle)
 {
     return close(static_cast<int>(handle)) == 0;
