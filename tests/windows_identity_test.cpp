@@ -130,6 +130,8 @@ TEST(WindowsFileIdentity, OneFileOnOneKnownVolumeAndTheRestMayBeTwo)
          {true, 0, 12, true, 0, 12, 0}, false, true},
         {"Windows 7: the index alone on two volumes", {true, 7, 40, false, 0, 0, 0},
          {true, 8, 40, false, 0, 0, 0}, false, true},
+        {"the index alone on a volume that wine could not name", {true, 0, 40, false, 0, 0, 0},
+         {true, 0, 40, false, 0, 0, 0}, false, true},
     };
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair.name);

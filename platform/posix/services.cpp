@@ -12,6 +12,7 @@
 
 #include <linux/magic.h>
 
+#include "platform/one_file_through_a_view.hpp"
 #include "platform/posix/stream_names.hpp"
 #include "translator/services.hpp"
 
@@ -266,7 +267,8 @@ bool same_time(const struct statx_timestamp& a, const struct statx_timestamp& b)
 // hide a write. So across two devices, where one side lies on a file system
 // that can be a view, two regular files are told apart by their first bytes
 // and, where those are alike, by a change of either file's time that the
-// other does or does not show (see shows_a_write). Elsewhere another device
+// other does or does not show (platform/one_file_through_a_view.hpp).
+// Elsewhere another device
 // is another file, whatever its inode: two fresh tmpfs mounts, or two copies
 // of one disk image, hold different files of the same inodes and times. One
 // block device is known by the device it stands for, under any node.
@@ -283,202 +285,127 @@ bool may_be_one_file_through_a_view(const Identity& a, const Identity& b)
            S_ISREG(b.mode);
 }
 
-// How much of each file is compared: a file's first page.
-constexpr unsigned compared_size = 4096;
-unsigned char source_start[compared_size];
-unsigned char destination_start[compared_size];
+// The calls that tell two files apart through a view, on POSIX.
+struct PosixFiles {
+    using Handle = int;
+    using Time = struct statx_timestamp;
+    struct Times {
+        Time accessed;
+        Time modified;
+        Time changed;
+    };
 
-// The first bytes of an open file, from its start, wherever it stands.
-bool read_start(int descriptor, unsigned char* buffer, unsigned& count_read)
-{
-    count_read = 0;
-    while (count_read < compared_size) {
-        const ssize_t result =
-            pread(descriptor, buffer + count_read, compared_size - count_read, count_read);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0)
-            return false;
-        if (result == 0)
-            break;
-        count_read += static_cast<unsigned>(result);
+    static bool read_from_start(int file, unsigned char* buffer, unsigned size, unsigned& count_read)
+    {
+        count_read = 0;
+        while (count_read < size) {
+            const ssize_t result = pread(file, buffer + count_read, size - count_read, count_read);
+            if (result < 0 && errno == EINTR)
+                continue;
+            if (result < 0)
+                return false;
+            if (result == 0)
+                break;
+            count_read += static_cast<unsigned>(result);
+        }
+        return true;
     }
-    return true;
-}
 
-// The destination is open for writing only: its bytes are read through a
-// second open of the same file, by its descriptor's name in /proc.
-bool read_destination_start(int destination, unsigned& count_read)
-{
-    char name[sizeof "/proc/self/fd/" + 10] = "/proc/self/fd/";
-    char digits[10];
-    unsigned count = 0;
-    for (unsigned rest = static_cast<unsigned>(destination); count == 0 || rest != 0; rest /= 10)
-        digits[count++] = static_cast<char>('0' + rest % 10);
-    char* end = name + sizeof "/proc/self/fd/" - 1;
-    while (count > 0)
-        *end++ = digits[--count];
-    *end = '\0';
-    int reader;
-    do
-        reader = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (reader < 0 && errno == EINTR);
-    if (reader < 0)
-        return false;
-    const bool read = read_start(reader, destination_start, count_read);
-    close(reader);
-    return read;
-}
+    // A file open for writing only (the destination) is read through a
+    // second open of it, by its descriptor's name in /proc.
+    static bool read_start(int file, unsigned char* buffer, unsigned size, unsigned& count_read)
+    {
+        if (read_from_start(file, buffer, size, count_read))
+            return true;
+        if (errno != EBADF)
+            return false;
+        char name[sizeof "/proc/self/fd/" + 10] = "/proc/self/fd/";
+        char digits[10];
+        unsigned count = 0;
+        for (unsigned rest = static_cast<unsigned>(file); count == 0 || rest != 0; rest /= 10)
+            digits[count++] = static_cast<char>('0' + rest % 10);
+        char* end = name + sizeof "/proc/self/fd/" - 1;
+        while (count > 0)
+            *end++ = digits[--count];
+        *end = '\0';
+        int reader;
+        do
+            reader = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        while (reader < 0 && errno == EINTR);
+        if (reader < 0)
+            return false;
+        const bool read = read_from_start(reader, buffer, size, count_read);
+        close(reader);
+        return read;
+    }
 
-// What the first bytes of the two files say: the two differ where both have
-// bytes; the destination is empty, so that emptying it loses nothing; or the
-// two are alike so far, or the destination cannot be read to tell. One that
-// is shorter than the other but alike as far as it goes is alike: a file
-// being written to may have grown between the two reads.
-enum class Start { differs, destination_empty, alike };
+    static bool times_now(int file, Times& times)
+    {
+        struct statx status;
+        if (statx(file, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                  STATX_ATIME | STATX_MTIME | STATX_CTIME, &status) != 0) {
+            struct stat old_status;
+            if ((errno != ENOSYS && errno != EPERM) || fstat(file, &old_status) != 0)
+                return false;
+            const struct timespec* given[] = {&old_status.st_atim, &old_status.st_mtim,
+                                              &old_status.st_ctim};
+            Time* taken[] = {&status.stx_atime, &status.stx_mtime, &status.stx_ctime};
+            for (unsigned i = 0; i < 3; ++i) {
+                taken[i]->tv_sec = given[i]->tv_sec;
+                taken[i]->tv_nsec = static_cast<unsigned>(given[i]->tv_nsec);
+            }
+        }
+        times = {status.stx_atime, status.stx_mtime, status.stx_ctime};
+        return true;
+    }
 
-Start compare_starts(int source, int destination)
-{
-    unsigned source_count;
-    unsigned destination_count;
-    if (!read_destination_start(destination, destination_count))
-        return Start::alike;
-    if (destination_count == 0)
-        return Start::destination_empty;
-    if (!read_start(source, source_start, source_count))
-        return Start::alike;
-    const unsigned common = source_count < destination_count ? source_count : destination_count;
-    return memcmp(source_start, destination_start, common) == 0 ? Start::alike : Start::differs;
-}
+    // Within the last 20 ms of this machine's clock, or ahead of it.
+    static bool is_recent(const Time& time)
+    {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const long long since = (static_cast<long long>(now.tv_sec) - time.tv_sec) * 1000000000LL +
+                                (now.tv_nsec - static_cast<long long>(time.tv_nsec));
+        return since < 20 * 1000 * 1000;
+    }
 
-// A file's times as its file system has them now.
-struct Times {
-    struct statx_timestamp accessed;
-    struct statx_timestamp modified;
-    struct statx_timestamp changed;
+    static void pause()
+    {
+        const struct timespec tick = {0, 20 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+    }
+
+    // A day in 1980, which every file system can hold.
+    static Time mark(const Times& own, const Times& other)
+    {
+        Time mark = {};
+        mark.tv_sec = 315532800;
+        if (same_time(own.modified, mark) || same_time(other.modified, mark))
+            mark.tv_sec += 2;
+        return mark;
+    }
+
+    static bool set_times(int file, const Time& accessed, const Time& modified)
+    {
+        const struct timespec times[2] = {
+            {static_cast<time_t>(accessed.tv_sec), static_cast<long>(accessed.tv_nsec)},
+            {static_cast<time_t>(modified.tv_sec), static_cast<long>(modified.tv_nsec)}};
+        return futimens(file, times) == 0;
+    }
+
+    static bool same_time(const Time& a, const Time& b) { return ::same_time(a, b); }
 };
 
-bool times_now(int descriptor, Times& times)
-{
-    struct statx status;
-    if (statx(descriptor, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
-              STATX_ATIME | STATX_MTIME | STATX_CTIME, &status) != 0) {
-        struct stat old_status;
-        if ((errno != ENOSYS && errno != EPERM) || fstat(descriptor, &old_status) != 0)
-            return false;
-        const struct timespec* given[] = {&old_status.st_atim, &old_status.st_mtim,
-                                          &old_status.st_ctim};
-        struct statx_timestamp* taken[] = {&status.stx_atime, &status.stx_mtime,
-                                           &status.stx_ctime};
-        for (unsigned i = 0; i < 3; ++i) {
-            taken[i]->tv_sec = given[i]->tv_sec;
-            taken[i]->tv_nsec = static_cast<unsigned>(given[i]->tv_nsec);
-        }
-    }
-    times = {status.stx_atime, status.stx_mtime, status.stx_ctime};
-    return true;
-}
-
-bool same_times(const Times& a, const Times& b)
-{
-    return same_time(a.modified, b.modified) && same_time(a.changed, b.changed);
-}
-
-// A time within the last tick of the clocks that file systems stamp files
-// with (or ahead of this machine's clock) may be stamped again by a write
-// that follows, and the write would not show.
-bool is_recent(const struct statx_timestamp& time)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    constexpr long long tick = 20 * 1000 * 1000;
-    const long long since = (static_cast<long long>(now.tv_sec) - time.tv_sec) * 1000000000LL +
-                            (now.tv_nsec - static_cast<long long>(time.tv_nsec));
-    return since < tick;
-}
-
-// A file's times once neither is recent: false for a file that is being
-// written to all along (for a second), which cannot be shown to be another.
-bool settled_times(int descriptor, Times& times)
-{
-    for (int wait = 0; wait < 50; ++wait) {
-        if (!times_now(descriptor, times))
-            return false;
-        if (!is_recent(times.modified) && !is_recent(times.changed))
-            return true;
-        const struct timespec pause = {0, 20 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
-
-struct timespec as_timespec(const struct statx_timestamp& time)
-{
-    return {static_cast<time_t>(time.tv_sec), static_cast<long>(time.tv_nsec)};
-}
-
-// Whether a change of one file's modification time shows through the other:
-// the time is set to a mark (a day in 1980, which every file system can
-// hold) and looked for through the other, which, were it another file, would
-// keep both its times as they were. True, the two being one, unless the mark
-// reached the file it was set on and the other showed no change at all; so
-// also where the time cannot be set (a file of another owner) or either file
-// keeps changing. The marked file's own times are put back, unless a write
-// has stamped a time of its own since; so a file of both names keeps its
-// bytes and its modification time, and only its change time tells of the
-// test. (Both times are given: a FUSE view may drop a change that leaves
-// one of them out.)
-bool mark_shows_through(int marked, int other)
-{
-    Times other_before, own;
-    if (!settled_times(other, other_before) || !settled_times(marked, own))
-        return true;
-    struct statx_timestamp mark = {};
-    mark.tv_sec = 315532800;
-    if (same_time(own.modified, mark) || same_time(other_before.modified, mark))
-        mark.tv_sec += 2;
-    struct timespec times[2] = {as_timespec(own.accessed), as_timespec(mark)};
-    if (futimens(marked, times) != 0)
-        return true;
-    Times marked_now, other_now;
-    const bool looked = times_now(marked, marked_now) && times_now(other, other_now);
-    const bool mark_reached = looked && same_time(marked_now.modified, mark);
-    if (mark_reached) {
-        times[1] = as_timespec(own.modified);
-        futimens(marked, times);
-    }
-    return !(mark_reached && same_times(other_now, other_before));
-}
-
-// Whether a write to either file shows through the other. Each way is
-// needed: a FUSE view may keep what it last saw of a file and miss a change
-// made beside it, but it passes on a change made through it.
-//
-// An overlay may keep a file's times in its upper layer and its bytes in the
-// lower one (metacopy): a change of the lower file shows in no time seen
-// through the overlay, nor a change of the overlay's in the lower file, so
-// there the test cannot tell, and a file alike to an overlay's so far is the
-// overlay's.
-bool shows_a_write(int source, int destination)
-{
-    return mark_shows_through(destination, source) || mark_shows_through(source, destination);
-}
-
 // Two regular files across two devices, one of which can be a view: see
-// is_same.
+// is_same. An overlay may keep a file's times in its upper layer and its
+// bytes in the lower one (metacopy): no change of times tells there, and a
+// file alike to an overlay's so far is the overlay's.
 bool is_one_file_through_a_view(int source, int destination, const Identity& source_identity,
                                 const Identity& destination_identity)
 {
-    switch (compare_starts(source, destination)) {
-    case Start::differs:
-    case Start::destination_empty:
-        return false;
-    case Start::alike:
-        break;
-    }
-    if (source_identity.is_overlay || destination_identity.is_overlay)
-        return true;
-    return shows_a_write(source, destination);
+    PosixFiles files;
+    return one_file_through_a_view::is_one_file(
+        files, source, destination, !source_identity.is_overlay && !destination_identity.is_overlay);
 }
 
 // Whether a message written to a stream may land in a file: the same file,

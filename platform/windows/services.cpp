@@ -3,6 +3,7 @@
 #define _WIN32_WINNT 0x0602 // FILE_ID_INFO's type; the query itself is looked up
 #include <windows.h>
 
+#include "platform/one_file_through_a_view.hpp"
 #include "platform/windows/file_identity.hpp"
 #include "translator/messages.hpp"
 #include "translator/services.hpp"
@@ -279,147 +280,87 @@ HANDLE reopened(HANDLE handle, DWORD access)
                           0);
 }
 
-// How much of each file is compared: a file's first page.
-constexpr unsigned compared_size = 4096;
-unsigned char source_start[compared_size];
-unsigned char destination_start[compared_size];
+// The calls that tell two files apart through a view, on Windows: each on a
+// second handle of its own (ReOpenFile), with the access it needs and a
+// position of its own.
+struct WindowsFiles {
+    using Handle = HANDLE;
+    using Time = LARGE_INTEGER;
+    struct Times {
+        Time accessed;
+        Time modified;
+        Time changed;
+    };
 
-// The first bytes of an open file, through a handle of its own from the start.
-bool read_start(HANDLE file, unsigned char* buffer, unsigned& count_read)
-{
-    count_read = 0;
-    const HANDLE reader = reopened(file, GENERIC_READ);
-    if (reader == INVALID_HANDLE_VALUE)
-        return false;
-    bool read = true;
-    while (count_read < compared_size) {
-        DWORD count;
-        if (!ReadFile(reader, buffer + count_read, compared_size - count_read, &count, nullptr)) {
-            read = false;
-            break;
-        }
-        if (count == 0)
-            break;
-        count_read += count;
-    }
-    CloseHandle(reader);
-    return read;
-}
-
-// What the first bytes of the two files say, as on POSIX: they differ, the
-// destination is empty, or the two are alike so far (or cannot be read).
-enum class Start { differs, destination_empty, alike };
-
-Start compare_starts(HANDLE source, HANDLE destination)
-{
-    unsigned source_count;
-    unsigned destination_count;
-    if (!read_start(destination, destination_start, destination_count))
-        return Start::alike;
-    if (destination_count == 0)
-        return Start::destination_empty;
-    if (!read_start(source, source_start, source_count))
-        return Start::alike;
-    const unsigned common = source_count < destination_count ? source_count : destination_count;
-    for (unsigned i = 0; i < common; ++i)
-        if (source_start[i] != destination_start[i])
-            return Start::differs;
-    return Start::alike;
-}
-
-struct Times {
-    LARGE_INTEGER accessed;
-    LARGE_INTEGER written;
-    LARGE_INTEGER changed;
-};
-
-bool times_now(HANDLE file, Times& times)
-{
-    FILE_BASIC_INFO basic;
-    const FileInformationQuery query = file_id_query();
-    if (!query || !query(file, FileBasicInfo, &basic, sizeof basic))
-        return false;
-    times = {basic.LastAccessTime, basic.LastWriteTime, basic.ChangeTime};
-    return true;
-}
-
-bool same_times(const Times& a, const Times& b)
-{
-    return a.written.QuadPart == b.written.QuadPart && a.changed.QuadPart == b.changed.QuadPart;
-}
-
-// Within the last tick of the clocks that stamp files (20 ms, in the 100 ns
-// of a FILETIME), or ahead of this machine's clock.
-bool is_recent(const LARGE_INTEGER& time)
-{
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const long long at = static_cast<long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
-    return at - time.QuadPart < 200000;
-}
-
-// A file's times once neither is recent: false for one that is being
-// written to all along (for a second).
-bool settled_times(HANDLE file, Times& times)
-{
-    for (int wait = 0; wait < 50; ++wait) {
-        if (!times_now(file, times))
+    static bool read_start(HANDLE file, unsigned char* buffer, unsigned size, unsigned& count_read)
+    {
+        count_read = 0;
+        const HANDLE reader = reopened(file, GENERIC_READ);
+        if (reader == INVALID_HANDLE_VALUE)
             return false;
-        if (!is_recent(times.written) && !is_recent(times.changed))
-            return true;
-        Sleep(20);
+        bool read = true;
+        while (count_read < size) {
+            DWORD count;
+            if (!ReadFile(reader, buffer + count_read, size - count_read, &count, nullptr)) {
+                read = false;
+                break;
+            }
+            if (count == 0)
+                break;
+            count_read += count;
+        }
+        CloseHandle(reader);
+        return read;
     }
-    return false;
-}
 
-FILETIME as_filetime(const LARGE_INTEGER& time)
-{
-    return {time.LowPart, static_cast<DWORD>(time.HighPart)};
-}
-
-// As on POSIX: one file's last write time is set to a mark (1980-01-01) and
-// looked for through the other, then put back; true, the two being one,
-// unless the mark reached its file and the other's times stayed as they were.
-// The access time is given too: a FUSE view under wine may drop a change
-// that leaves it out.
-bool mark_shows_through(HANDLE marked, HANDLE other)
-{
-    Times other_before, own;
-    if (!settled_times(other, other_before) || !settled_times(marked, own))
-        return true;
-    LARGE_INTEGER mark;
-    mark.QuadPart = 119600064000000000LL;
-    if (own.written.QuadPart == mark.QuadPart || other_before.written.QuadPart == mark.QuadPart)
-        mark.QuadPart += 20000000;
-    const FILETIME accessed = as_filetime(own.accessed);
-    const FILETIME marked_time = as_filetime(mark);
-    if (!SetFileTime(marked, nullptr, &accessed, &marked_time))
-        return true;
-    Times marked_now, other_now;
-    const bool looked = times_now(marked, marked_now) && times_now(other, other_now);
-    const bool mark_reached = looked && marked_now.written.QuadPart == mark.QuadPart;
-    if (mark_reached) {
-        const FILETIME written = as_filetime(own.written);
-        SetFileTime(marked, nullptr, &accessed, &written);
+    static bool times_now(HANDLE file, Times& times)
+    {
+        const HANDLE asked = reopened(file, FILE_READ_ATTRIBUTES);
+        if (asked == INVALID_HANDLE_VALUE)
+            return false;
+        FILE_BASIC_INFO basic;
+        const bool known = file_id_query()(asked, FileBasicInfo, &basic, sizeof basic);
+        CloseHandle(asked);
+        times = {basic.LastAccessTime, basic.LastWriteTime, basic.ChangeTime};
+        return known;
     }
-    return !(mark_reached && same_times(other_now, other_before));
-}
 
-bool shows_a_write(HANDLE source, HANDLE destination)
-{
-    const DWORD access = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-    const HANDLE source_times = reopened(source, access);
-    const HANDLE destination_times = reopened(destination, access);
-    const bool shown = source_times == INVALID_HANDLE_VALUE ||
-                       destination_times == INVALID_HANDLE_VALUE ||
-                       mark_shows_through(destination_times, source_times) ||
-                       mark_shows_through(source_times, destination_times);
-    if (source_times != INVALID_HANDLE_VALUE)
-        CloseHandle(source_times);
-    if (destination_times != INVALID_HANDLE_VALUE)
-        CloseHandle(destination_times);
-    return shown;
-}
+    // Within the last 20 ms (in the 100 ns of a FILETIME), or ahead of this
+    // machine's clock.
+    static bool is_recent(const Time& time)
+    {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        const long long at = static_cast<long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+        return at - time.QuadPart < 200000;
+    }
+
+    static void pause() { Sleep(20); }
+
+    // 1980-01-01, which every file system can hold.
+    static Time mark(const Times& own, const Times& other)
+    {
+        Time mark;
+        mark.QuadPart = 119600064000000000LL;
+        if (own.modified.QuadPart == mark.QuadPart || other.modified.QuadPart == mark.QuadPart)
+            mark.QuadPart += 20000000;
+        return mark;
+    }
+
+    static bool set_times(HANDLE file, const Time& accessed, const Time& modified)
+    {
+        const HANDLE changed = reopened(file, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+        if (changed == INVALID_HANDLE_VALUE)
+            return false;
+        const FILETIME access = {accessed.LowPart, static_cast<DWORD>(accessed.HighPart)};
+        const FILETIME write = {modified.LowPart, static_cast<DWORD>(modified.HighPart)};
+        const bool set = SetFileTime(changed, nullptr, &access, &write);
+        CloseHandle(changed);
+        return set;
+    }
+
+    static bool same_time(const Time& a, const Time& b) { return a.QuadPart == b.QuadPart; }
+};
 
 } // namespace
 
@@ -427,9 +368,8 @@ bool shows_a_write(HANDLE source, HANDLE destination)
 // refused. The two are compared as opened, so no other program can change
 // what a name leads to between the comparison and the emptying. On one
 // volume a file is known by its ID. Across two, where one may be a view of
-// the other's (see on_two_volumes), two files are told apart as on POSIX, by
-// their first bytes and, where those are alike, by a change of either's
-// times that the other does or does not show. On Windows XP, which cannot
+// the other's (see on_two_volumes), two files are told apart as on POSIX
+// (platform/one_file_through_a_view.hpp). On Windows XP, which cannot
 // open a second handle to an open file, the same ID, size and times tell.
 bool platform::is_same_file(FileHandle source, FileHandle destination)
 {
@@ -446,14 +386,8 @@ bool platform::is_same_file(FileHandle source, FileHandle destination)
         return false;
     if (!reopen_query() || !file_id_query())
         return is_same(opened_source, opened_destination);
-    switch (compare_starts(source_handle, destination_handle)) {
-    case Start::differs:
-    case Start::destination_empty:
-        return false;
-    case Start::alike:
-        break;
-    }
-    return shows_a_write(source_handle, destination_handle);
+    WindowsFiles files;
+    return one_file_through_a_view::is_one_file(files, source_handle, destination_handle);
 }
 
 bool platform::empty_destination(FileHandle destination, bool)

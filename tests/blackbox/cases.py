@@ -9,6 +9,7 @@ in upper case 8.3 form so that a DOS runner can use the same names.
 
 import os
 import shutil
+import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -160,3 +161,29 @@ def needs_a_fuse_mount(test):
     if os.geteuid() != 0 or not shutil.which("unshare") or not Path("/dev/fuse").exists():
         test.skipTest("a FUSE mount needs root, unshare and /dev/fuse: not run")
     test.assertIsNotNone(shutil.which("bindfs"), "bindfs is needed (scripts/install-deps)")
+
+
+def loop_device(test, image):
+    """A loop device over the image, detached when the test ends; the test is
+    skipped where the machine gives none (root and losetup are its own)."""
+    if os.geteuid() != 0 or not shutil.which("losetup"):
+        test.skipTest("loop devices need root and losetup: not run")
+    result = subprocess.run(["losetup", "-f", "--show", str(image)], capture_output=True)
+    if result.returncode != 0:
+        test.skipTest(f"this machine gives no loop device: {result.stderr!r}")
+    device = result.stdout.decode().strip()
+    test.addCleanup(subprocess.run, ["losetup", "-d", device])
+    return device
+
+
+def two_copies_of_an_image(test, folder, data):
+    """Loop devices over two copies of one ext4 image that holds the file
+    data: files of one inode, size, times and bytes on two devices."""
+    test.assertIsNotNone(shutil.which("mkfs.ext4"), "mkfs.ext4 is needed (e2fsprogs)")
+    (folder / "content").mkdir()
+    (folder / "content" / "data").write_bytes(data)
+    image = folder / "live.img"
+    subprocess.run(["mkfs.ext4", "-q", "-d", str(folder / "content"), str(image), "4M"],
+                   check=True, capture_output=True)
+    shutil.copyfile(image, folder / "backup.img")
+    return [loop_device(test, folder / name) for name in ["live.img", "backup.img"]]

@@ -17,7 +17,8 @@ from pathlib import Path
 
 from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, READ_ERROR, SAME_FILE,
                    SOURCE_CANNOT_BE_OPENED, TRANSLATED, USAGE, WRITE_ERROR, check_after,
-                   needs_a_fuse_mount, sample, set_up, shared_cases, translate, usage)
+                   loop_device, needs_a_fuse_mount, sample, set_up, shared_cases, translate,
+                   two_copies_of_an_image, usage)
 
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", Path(__file__).resolve().parents[2] / "build"))
 
@@ -389,13 +390,18 @@ for names in "real/f view/other" "view/f real/copy"; do "$0" $names; echo "$?"; 
 cmp -s real/f "$2" && echo kept
 fusermount3 -u view
 cat real/other real/copy > "$3"
+# Through an overlay, onto another file system: a file whose bytes differ.
+mkdir lower upper work merged; cat "$2" > lower/f; printf 'y' > real/beside
+mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged
+"$0" merged/f real/beside; echo "$?"
+cat real/beside >> "$3"
 """
         result = subprocess.run(["unshare", "-m", "sh", "-c", script, program("alttopc"),
                                  str(mount_point), str(self.folder / "data"),
                                  str(self.folder / "made")],
                                 capture_output=True, timeout=120)
-        self.assertEqual(result.stdout, b"0\n0\nkept\n", result.stderr)
-        self.assertEqual((self.folder / "made").read_bytes(), translate("alttopc", data) * 2)
+        self.assertEqual(result.stdout, b"0\n0\nkept\n0\n", result.stderr)
+        self.assertEqual((self.folder / "made").read_bytes(), translate("alttopc", data) * 3)
 
 
 # Inside a PID namespace of its own, the program's getpid() is not the number
@@ -433,14 +439,7 @@ class BlockDevice(HostTest):
     two copies of one file system image hold two files."""
 
     def loop_device(self, image):
-        if os.geteuid() != 0 or not shutil.which("losetup"):
-            self.skipTest("loop devices need root and losetup: not run")
-        result = subprocess.run(["losetup", "-f", "--show", str(image)], capture_output=True)
-        if result.returncode != 0:
-            self.skipTest(f"this machine gives no loop device: {result.stderr!r}")
-        device = result.stdout.decode().strip()
-        self.addCleanup(subprocess.run, ["losetup", "-d", device])
-        return device
+        return loop_device(self, image)
 
     def test_one_block_device_on_both_sides_is_refused(self):
         data = sample(1 << 20)
@@ -459,15 +458,8 @@ class BlockDevice(HostTest):
         self.assertEqual((self.folder / "copy").read_bytes(), translate("alttopc", data))
 
     def test_two_copies_of_one_image_hold_two_files(self):
-        self.assertIsNotNone(shutil.which("mkfs.ext4"), "mkfs.ext4 is needed (e2fsprogs)")
         data = sample(5000)
-        (self.folder / "content").mkdir()
-        (self.folder / "content" / "data").write_bytes(data)
-        image = self.folder / "live.img"
-        subprocess.run(["mkfs.ext4", "-q", "-d", str(self.folder / "content"), str(image), "4M"],
-                       check=True, capture_output=True)
-        shutil.copyfile(image, self.folder / "backup.img")
-        devices = [self.loop_device(self.folder / name) for name in ["live.img", "backup.img"]]
+        devices = two_copies_of_an_image(self, self.folder, data)
         script = """
 set -e
 mkdir "$1/live" "$1/backup"
@@ -484,15 +476,8 @@ cat "$1/live/data" > "$1/translated"
         # The view shows the copy's file with the inode, size, times and
         # bytes of the other's: only a write tells the two apart.
         needs_a_fuse_mount(self)
-        self.assertIsNotNone(shutil.which("mkfs.ext4"), "mkfs.ext4 is needed (e2fsprogs)")
         data = sample(5000)
-        (self.folder / "content").mkdir()
-        (self.folder / "content" / "data").write_bytes(data)
-        image = self.folder / "live.img"
-        subprocess.run(["mkfs.ext4", "-q", "-d", str(self.folder / "content"), str(image), "4M"],
-                       check=True, capture_output=True)
-        shutil.copyfile(image, self.folder / "backup.img")
-        devices = [self.loop_device(self.folder / name) for name in ["live.img", "backup.img"]]
+        devices = two_copies_of_an_image(self, self.folder, data)
         script = """
 set -e
 mkdir "$1/live" "$1/backup" "$1/view"

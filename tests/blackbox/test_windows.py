@@ -17,7 +17,8 @@ from pathlib import Path
 
 from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, SAME_FILE,
                    SOURCE_CANNOT_BE_OPENED, TRANSLATED, WRITE_ERROR, check_after,
-                   needs_a_fuse_mount, sample, set_up, shared_cases, translate, usage)
+                   needs_a_fuse_mount, sample, set_up, shared_cases, translate,
+                   two_copies_of_an_image, usage)
 from wine import ENVIRONMENT, PROGRAM_DIR, as_ordinary_user, ordinary_user_environment
 
 ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll", "shell32.dll"}
@@ -347,26 +348,11 @@ fusermount3 -u view
 
 
 class Views(WindowsTest):
-    def loop_device(self, image):
-        result = subprocess.run(["losetup", "-f", "--show", str(image)], capture_output=True)
-        if result.returncode != 0:
-            self.skipTest(f"this machine gives no loop device: {result.stderr!r}")
-        device = result.stdout.decode().strip()
-        self.addCleanup(subprocess.run, ["losetup", "-d", device])
-        return device
-
     def test_a_copied_up_file_is_refused_and_copies_of_an_image_are_two_files(self):
         needs_a_fuse_mount(self)
-        self.assertIsNotNone(shutil.which("mkfs.ext4"), "mkfs.ext4 is needed (e2fsprogs)")
         data = sample(5000)
         (self.folder / "data").write_bytes(data)
-        (self.folder / "content").mkdir()
-        (self.folder / "content" / "data").write_bytes(data)
-        image = self.folder / "live.img"
-        subprocess.run(["mkfs.ext4", "-q", "-d", str(self.folder / "content"), str(image), "4M"],
-                       check=True, capture_output=True)
-        shutil.copyfile(image, self.folder / "backup.img")
-        devices = [self.loop_device(self.folder / name) for name in ["live.img", "backup.img"]]
+        devices = two_copies_of_an_image(self, self.folder, data)
         result = subprocess.run(["unshare", "-m", "sh", "-c", VIEWS_SCRIPT,
                                  str(PROGRAM_DIR / "alttopc.exe"), str(self.folder),
                                  str(self.folder / "data"), *devices],
