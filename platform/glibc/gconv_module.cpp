@@ -54,19 +54,28 @@ int decode(Run& run)
     return fits ? __GCONV_EMPTY_INPUT : __GCONV_FULL_OUTPUT;
 }
 
-// Takes: a run of UCS-4 characters, the step's flags, and the count of
+// glibc 2.41 and later read this bit of a step's flags (their internal
+// __GCONV_ENCOUNTERED_ILLEGAL_INPUT), which a module sets where it left a
+// character out, so that `iconv -c` ends with a failure even when the call
+// that left it out ended for a full output; an older glibc reads nothing
+// of it.
+constexpr int encountered_illegal_input = 1 << 30;
+
+// Takes: a run of UCS-4 characters, the step's data (its flags), and the count of
 // characters converted irreversibly (null where the caller has none, and
 // then every character the set lacks stops the run). Returns the status as
 // glibc's own 8-bit modules do: a character the set lacks is written as its
 // replacement under //TRANSLIT, skipped and counted under //IGNORE (the run
-// then ends with __GCONV_ILLEGAL_INPUT, so that iconv says so), else stops.
+// then ends with __GCONV_ILLEGAL_INPUT, so that iconv says so, and the
+// step's flags keep that it left one out), else stops.
 //
 // A full output stops the run before the next character is looked at, even
 // one that //IGNORE would skip: so a call that skipped a character and used
 // up its input says __GCONV_ILLEGAL_INPUT (EILSEQ from iconv), as glibc's
 // modules do, however small the caller's buffer.
-int encode(Run& run, int flags, size_t* irreversible)
+int encode(Run& run, __gconv_step_data& data, size_t* irreversible)
 {
+    const int flags = data.__flags;
     int status = __GCONV_EMPTY_INPUT;
     while (run.in != run.in_end) {
         if (run.in_end - run.in < 4) {
@@ -86,6 +95,7 @@ int encode(Run& run, int flags, size_t* irreversible)
             status = __GCONV_ILLEGAL_INPUT;
             if (irreversible == nullptr || !(flags & __GCONV_IGNORE_ERRORS))
                 break;
+            data.__flags |= encountered_illegal_input;
             ++*irreversible;
             run.in += 4;
             continue;
@@ -113,6 +123,7 @@ int encode(Run& run, int flags, size_t* irreversible)
             break;
         } else {
             status = __GCONV_ILLEGAL_INPUT;
+            data.__flags |= encountered_illegal_input;
         }
         ++*irreversible;
         run.in += 4;
@@ -120,11 +131,10 @@ int encode(Run& run, int flags, size_t* irreversible)
     return status;
 }
 
-int convert(const __gconv_step* step, const __gconv_step_data* data, Run& run, size_t* irreversible)
+int convert(const __gconv_step* step, __gconv_step_data* data, Run& run, size_t* irreversible)
 {
-    return direction_of(step) == Direction::alternate_to_ucs4
-               ? decode(run)
-               : encode(run, data->__flags, irreversible);
+    return direction_of(step) == Direction::alternate_to_ucs4 ? decode(run)
+                                                              : encode(run, *data, irreversible);
 }
 
 // The conversion function of the step after this one. glibc keeps a module's
