@@ -25,8 +25,9 @@ check_tree() {
     # One page for both programs: `man pctoalt` finds it through its link.
     [ "$(readlink "$root/share/man/man1/pctoalt.1.gz")" = alttopc.1.gz ] ||
         { echo "pctoalt.1.gz is no link to alttopc.1.gz"; exit 1; }
+    # (man-db 2.13 and groff 1.23 justify the name line: blanks squeezed.)
     MANPATH="$root/share/man" MAN_DISABLE_SECCOMP=1 man -P cat pctoalt 2>/dev/null | col -bx |
-        grep -q "alttopc, pctoalt . translate a file" ||
+        tr -s ' ' | grep -q "alttopc, pctoalt . translate a file" ||
         { echo "man pctoalt does not show the programs' page"; exit 1; }
     if [ "$with_dos" = dos ]; then
         # The DOS manual as DOS users get it, with CR LF.

@@ -88,6 +88,9 @@ class SameFile(HostTest):
 
     def test_a_hard_link_is_refused_where_statx_is_refused(self):
         # A sandbox may refuse statx with EPERM: stat's attributes serve.
+        if elf_class(program("alttopc")) == 32:
+            self.skipTest("a 32-bit glibc makes stat itself of statx (for 64-bit times), and its "
+                          "loader too: where statx is refused, no program starts")
         self.assertIsNotNone(shutil.which("strace"), "strace is needed (scripts/install-deps)")
         data = sample(9000)
         (self.folder / "source").write_bytes(data)
@@ -293,7 +296,9 @@ set -e
 mount -t tmpfs none "$1"
 cd "$1"
 program=$0 data=$2
-run() { set +e; "$program" "$@"; echo " $?"; set -e; }
+# The fault library, where a test names it, is put before the program's C
+# library alone, not the mount tools'.
+run() { set +e; env ${PROGRAM_PRELOAD:+LD_PRELOAD=$PROGRAM_PRELOAD} "$program" "$@"; echo " $?"; set -e; }
 kept() { cmp -s -n "$(stat -c %s "$data")" "$1" "$data" && echo kept || echo lost; }
 overlay() { mkdir -p lower upper work merged; cat "$data" > lower/f
     mount -t overlay overlay -o "lowerdir=lower,upperdir=upper,workdir=work$1" merged; }
@@ -369,7 +374,7 @@ class ViewsOfOneFile(HostTest):
         result = subprocess.run(["unshare", "-m", "sh", "-c", VIEW_SCRIPT, program("alttopc"),
                                  str(mount_point), str(self.folder / "data"), "copied-up"],
                                 capture_output=True, timeout=120,
-                                env=with_system_faults(ALTTOPC_OVERLAY_AS_NFS="1"))
+                                env=program_faults(ALTTOPC_OVERLAY_AS_NFS="1"))
         self.assertEqual(result.stdout, (SAME_FILE + b" 1\nkept\n") * 2, result.stderr)
 
     def test_different_files_through_a_view_are_translated(self):
@@ -660,6 +665,14 @@ class NewDestinations(HostTest):
         self.assert_run(self.run_with_umask(0o022, "/dev/stdin", "dest", input=b"piped"),
                         TRANSLATED)
         self.assertEqual((self.folder / "dest").stat().st_mode & 0o7777, 0o644)
+
+
+def program_faults(**faults):
+    """The environment in which a script's run() puts tests/system_faults.c
+    before the program's C library alone."""
+    environment = with_system_faults(**faults)
+    environment["PROGRAM_PRELOAD"] = environment.pop("LD_PRELOAD")
+    return environment
 
 
 def with_system_faults(**faults):

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import sys
 
-from wine import ORDINARY_USER_PREFIX, as_ordinary_user
+from wine import ORDINARY_USER_PREFIX, ORDINARY_USER_RUNTIME, as_ordinary_user
 
 
 def boot(prefix, environment, wrap):
@@ -77,4 +77,7 @@ if os.geteuid() == 0:
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(home)
     os.chown(home, 65534, 65534)
-    make_prefix(ORDINARY_USER_PREFIX, dict(os.environ, HOME=home), as_ordinary_user)
+    os.makedirs(ORDINARY_USER_RUNTIME, mode=0o700)
+    os.chown(ORDINARY_USER_RUNTIME, 65534, 65534)
+    make_prefix(ORDINARY_USER_PREFIX,
+                dict(os.environ, HOME=home, XDG_RUNTIME_DIR=ORDINARY_USER_RUNTIME), as_ordinary_user)
