@@ -5,6 +5,7 @@ passes with is one that no test sees. Each fault below is one that a change
 of its area made plausible; an area's list grows with the changes to it.
 
     tests/mutations.py [--build BUILD_DIR] [AREA...]
+    tests/mutations.py --check      (each fault's text stands once in its file)
 
 Prints each fault as caught (by which tests) or not, and ends with status 1
 when any was not caught. The tree is put back after each fault, also when
@@ -107,8 +108,14 @@ def failing_tests(build, tests):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=str(ROOT / "build"))
+    parser.add_argument("--check", action="store_true")
     parser.add_argument("areas", nargs="*")
     arguments = parser.parse_args()
+    if arguments.check:
+        stale = [f"{name}: {text!r}" for _, name, text, *_ in FAULTS
+                 if (ROOT / name).read_text().count(text) != 1]
+        print("\n".join(stale) or f"each of the {len(FAULTS)} faults' texts stands once in its file")
+        return 1 if stale else 0
     chosen = [f for f in FAULTS if not arguments.areas or f[0] in arguments.areas]
     missed = 0
     for area, name, text, planted, tests, *folder in chosen:
