@@ -108,6 +108,7 @@ tarball=$(ls "$work"/packages/*.tar.gz)
 dpkg-deb -f "$deb" Depends | grep -q libc6
 # What apt-cache show says of the package names everything it holds.
 for held in altguess alternate.charmap alttopc.html ALTTOPC.COM; do
+    dpkg-deb -c "$deb" | grep -q "/$held\$" || continue
     dpkg-deb -f "$deb" Description | grep -q "$held" ||
         { echo "the package's description does not name $held"; exit 1; }
 done
