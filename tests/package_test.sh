@@ -5,6 +5,8 @@
 #   tests/package_test.sh BUILD_DIR SOURCE_DIR [dos]
 # With "dos", the DOS programs are part of the build and must be installed.
 set -eu
+# man's dash and the programs' names are UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 build=$1
 source=$2
 with_dos=${3:-}

@@ -28,6 +28,10 @@ const browsers = {
 
 export const browserNames = Object.keys(browsers);
 
+// The browsers read file names (é ü.alt) and write text as UTF-8, whatever
+// the caller's locale.
+process.env.LC_ALL = "C.UTF-8";
+
 export async function launch(name, { dark = false } = {}) {
   if (!browsers[name]) throw new Error(`no such browser: ${name} (${browserNames.join(", ")})`);
   const browser = await puppeteer.launch({ ...browsers[name](dark), headless: true, protocolTimeout: 600_000 });
