@@ -166,6 +166,7 @@ struct Identity {
     mode_t mode;
     dev_t device_represented;
     long long size;
+    struct statx_timestamp accessed;
     struct statx_timestamp modified;
     struct statx_timestamp changed;
     bool may_be_a_view;
@@ -205,6 +206,8 @@ bool identify_without_statx(int folder, const char* name, int flags, struct stat
     status.stx_rdev_major = major(old_status.st_rdev);
     status.stx_rdev_minor = minor(old_status.st_rdev);
     status.stx_size = static_cast<unsigned long long>(old_status.st_size);
+    status.stx_atime.tv_sec = old_status.st_atim.tv_sec;
+    status.stx_atime.tv_nsec = static_cast<unsigned>(old_status.st_atim.tv_nsec);
     status.stx_mtime.tv_sec = old_status.st_mtim.tv_sec;
     status.stx_mtime.tv_nsec = static_cast<unsigned>(old_status.st_mtim.tv_nsec);
     status.stx_ctime.tv_sec = old_status.st_ctim.tv_sec;
@@ -231,6 +234,7 @@ bool identify(int folder, const char* name, int flags, Identity& identity)
                 status.stx_mode,
                 makedev(status.stx_rdev_major, status.stx_rdev_minor),
                 static_cast<long long>(status.stx_size),
+                status.stx_atime,
                 status.stx_mtime,
                 status.stx_ctime,
                 !file_system_known || can_be_a_view(file_system),
@@ -341,21 +345,10 @@ struct PosixFiles {
 
     static bool times_now(int file, Times& times)
     {
-        struct statx status;
-        if (statx(file, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
-                  STATX_ATIME | STATX_MTIME | STATX_CTIME, &status) != 0) {
-            struct stat old_status;
-            if ((errno != ENOSYS && errno != EPERM) || fstat(file, &old_status) != 0)
-                return false;
-            const struct timespec* given[] = {&old_status.st_atim, &old_status.st_mtim,
-                                              &old_status.st_ctim};
-            Time* taken[] = {&status.stx_atime, &status.stx_mtime, &status.stx_ctime};
-            for (unsigned i = 0; i < 3; ++i) {
-                taken[i]->tv_sec = given[i]->tv_sec;
-                taken[i]->tv_nsec = static_cast<unsigned>(given[i]->tv_nsec);
-            }
-        }
-        times = {status.stx_atime, status.stx_mtime, status.stx_ctime};
+        Identity identity;
+        if (!identify(file, identity))
+            return false;
+        times = {identity.accessed, identity.modified, identity.changed};
         return true;
     }
 
