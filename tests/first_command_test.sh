@@ -42,8 +42,10 @@ echo "the first command built everything it promises; the package depends on: $d
 scripts/install-deps > /tmp/install.log 2>&1 || { tail -40 /tmp/install.log; echo "FAIL: scripts/install-deps failed"; exit 1; }
 presets=$(sed -n 's/^for preset in \(.*\); do$/\1/p' scripts/test)
 [ -n "$presets" ] || { echo "FAIL: scripts/test names no presets"; exit 1; }
+# Four compilers at a time: the test command runs other tests beside this
+# one, and a compiler of the tables' kernels takes a gigabyte or more.
 for preset in $presets; do
-    { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$(nproc)"; } > /tmp/preset.log 2>&1 ||
+    { cmake --preset "$preset" && cmake --build --preset "$preset" -j 4; } > /tmp/preset.log 2>&1 ||
         { tail -40 /tmp/preset.log; echo "FAIL: the preset $preset did not build after the first command"; exit 1; }
 done
 echo "then every preset of the test command configured and built in the same tree: $presets"
