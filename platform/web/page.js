@@ -456,7 +456,10 @@ function drawLines() {
     line.element = elementOf(line, index);
     results.shown.set(index, line.element);
     byId("results").append(line.element);
-    if (line.refocus) line.element.querySelector(line.refocus)?.focus();
+    // The focus goes back to the line only where it is lost still: a control
+    // that the user went to before this frame keeps it.
+    const lost = !document.activeElement || document.activeElement === document.body;
+    if (line.refocus && lost) line.element.querySelector(line.refocus)?.focus();
     line.refocus = null;
   }
 }
