@@ -8,7 +8,9 @@ namespace guess {
 
 enum class Verdict { empty, ascii, utf8, alternate, pc, other, binary, unsure };
 
-// The 8-bit sets that a file is read in, in the order of the model's tables.
+// The 8-bit sets that a file is read in; each is read through its own
+// characters (tables/characters.hpp and tables/other_sets.hpp), and the one
+// model of the languages weighs them all.
 enum Candidate : unsigned { alternate, pc, windows_1252, cp850, mac_roman, candidate_count };
 
 struct Result {

@@ -57,6 +57,11 @@ void write_table(const char* label, const TranslationTable& table)
 
 } // namespace
 
+// The DOS programs read 4096 bytes at a time, what their memory allows, and
+// take a block shorter than that for the end of the source, as DOS's read
+// gives it.
+constexpr unsigned dos_block_size = 4096;
+
 int main(int argc, char** argv)
 {
     if (argc != 2 || !std::freopen(argv[1], "w", stdout)) {

@@ -30,10 +30,6 @@ struct RunFiles {
     bool destination_is_given = false;
 };
 
-// The two file names of this run; false when the command line does not hold
-// exactly the two that a run takes.
-bool find_file_names(FileNames& names);
-
 // Writes a message where it cannot land inside one of the run's files:
 // standard output, else standard error, else nowhere. A message that cannot
 // be delivered changes nothing else.

@@ -15,11 +15,6 @@ enum ExitStatus : unsigned char {
 // read that gives nothing is the end.
 inline constexpr unsigned block_size = 128 * 1024;
 
-// The DOS programs read 4096 bytes at a time, what their memory allows, and
-// take a block shorter than that for the end of the source, as DOS's read
-// gives it.
-inline constexpr unsigned dos_block_size = 4096;
-
 // The program's run on the names its command line gave: the usage message
 // when it gave no names (not exactly two), else the translation. The kernel
 // is chosen before.
