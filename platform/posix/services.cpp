@@ -113,10 +113,12 @@ int stream_named(FileName file_name)
     return stream_names::descriptor_named(static_cast<const char*>(file_name), lookups);
 }
 
-// A stream that the program was given open. Every descriptor of the
-// program's own is close-on-exec, the /dev/null that fills a standard stream
-// closed at start among them, and no descriptor keeps that flag through the
-// exec that started the program.
+// A stream that the program was given open: an inherited descriptor, one
+// that the parent left open across the exec (`>> log`, `3< file`, a pipe).
+// It is told by FD_CLOEXEC: every descriptor of the program's own is
+// close-on-exec, the /dev/null that fills a standard stream closed at start
+// among them, and no descriptor keeps that flag through the exec that
+// started the program.
 bool was_given(int descriptor)
 {
     const int flags = fcntl(descriptor, F_GETFD);
