@@ -7,7 +7,7 @@
 // not show. The steps are the same on every system; each system's services
 // give the calls, as a `Files` with:
 //
-//   using Handle; using Time; struct Times { Time accessed, modified, changed; };
+//   using Handle; using Time; using Times = one_file_through_a_view::Times<Time>;
 //   bool read_start(Handle, unsigned char* buffer, unsigned size, unsigned& count)
 //       the file's first bytes, from its start, whatever its position;
 //   bool times_now(Handle, Times&)    the times as the file system has them now;
@@ -21,6 +21,14 @@
 #pragma once
 
 namespace one_file_through_a_view {
+
+// A file's times as a system gives them.
+template <class Time>
+struct Times {
+    Time accessed;
+    Time modified;
+    Time changed;
+};
 
 // How much of each file is compared: a file's first page.
 inline constexpr unsigned compared_size = 4096;

@@ -295,11 +295,7 @@ bool may_be_one_file_through_a_view(const Identity& a, const Identity& b)
 struct PosixFiles {
     using Handle = int;
     using Time = struct statx_timestamp;
-    struct Times {
-        Time accessed;
-        Time modified;
-        Time changed;
-    };
+    using Times = one_file_through_a_view::Times<Time>;
 
     static bool read_from_start(int file, unsigned char* buffer, unsigned size, unsigned& count_read)
     {

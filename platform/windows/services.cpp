@@ -51,16 +51,19 @@ const wchar_t* openable(platform::FileName name)
 // Windows XP, where it is missing.
 using FileInformationQuery = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
+// A function of kernel32 by its name, or null where this Windows lacks it.
+template <class Function>
+Function kernel32_function(const char* name)
+{
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, name)))
+                  : nullptr;
+}
+
 FileInformationQuery file_id_query()
 {
-    static bool looked_up = false;
-    static FileInformationQuery query = nullptr;
-    if (!looked_up) {
-        looked_up = true;
-        if (const HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
-            query = reinterpret_cast<FileInformationQuery>(reinterpret_cast<void (*)()>(
-                GetProcAddress(kernel, "GetFileInformationByHandleEx")));
-    }
+    static const FileInformationQuery query =
+        kernel32_function<FileInformationQuery>("GetFileInformationByHandleEx");
     return query;
 }
 
@@ -263,14 +266,7 @@ using Reopen = HANDLE(WINAPI*)(HANDLE, DWORD, DWORD, DWORD);
 
 Reopen reopen_query()
 {
-    static bool looked_up = false;
-    static Reopen query = nullptr;
-    if (!looked_up) {
-        looked_up = true;
-        if (const HMODULE kernel = GetModuleHandleW(L"kernel32.dll"))
-            query = reinterpret_cast<Reopen>(
-                reinterpret_cast<void (*)()>(GetProcAddress(kernel, "ReOpenFile")));
-    }
+    static const Reopen query = kernel32_function<Reopen>("ReOpenFile");
     return query;
 }
 
@@ -286,11 +282,7 @@ HANDLE reopened(HANDLE handle, DWORD access)
 struct WindowsFiles {
     using Handle = HANDLE;
     using Time = LARGE_INTEGER;
-    struct Times {
-        Time accessed;
-        Time modified;
-        Time changed;
-    };
+    using Times = one_file_through_a_view::Times<Time>;
 
     static bool read_start(HANDLE file, unsigned char* buffer, unsigned size, unsigned& count_read)
     {
