@@ -20,6 +20,7 @@ start:
         cld
         mov [boot_drive], dl
         call read_program
+        cli                     ; the BIOS's disk read may return with them on
         in al, 0x92             ; the A20 line on, the fast way
         or al, 2
         out 0x92, al
