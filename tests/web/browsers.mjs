@@ -36,6 +36,13 @@ export async function launch(name, { dark = false } = {}) {
   if (!browsers[name]) throw new Error(`no such browser: ${name} (${browserNames.join(", ")})`);
   const browser = await puppeteer.launch({ ...browsers[name](dark), headless: true, protocolTimeout: 600_000 });
   if (name === "chromium") await untilKeepsLargeResults(browser);
+  // Each tab saves into a folder of its own through browser.setDownloadBehavior.
+  const major = Number((await browser.version()).match(/(\d+)\./)?.[1]);
+  if (name === "firefox" && major < 149) {
+    await browser.close();
+    throw new Error(`Firefox ${major} has no WebDriver BiDi browser.setDownloadBehavior (149 on); ` +
+      "scripts/install-deps brings Debian's newer firefox-esr");
+  }
   return browser;
 }
 
