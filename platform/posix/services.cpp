@@ -5,17 +5,16 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <linux/magic.h>
-
 #include "platform/one_file_through_a_view.hpp"
+#include "platform/posix/file_identity.hpp"
 #include "platform/posix/stream_names.hpp"
 #include "translator/services.hpp"
 
+using file_identity::Identity;
+using file_identity::identify;
 using platform::FileHandle;
 using platform::FileName;
 
@@ -96,12 +95,6 @@ bool current_folder(char* folder, unsigned room)
     return getcwd(folder, room) != nullptr;
 }
 
-bool is_procfs(const char* folder)
-{
-    struct statfs file_system;
-    return statfs(folder, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
-}
-
 // The descriptor that a name stands for (see stream_names.hpp), or
 // stream_names::not_a_stream, or stream_names::undecided for a name that
 // must not be opened. Such a stream is used as it is, never opened again: a
@@ -109,7 +102,8 @@ bool is_procfs(const char* folder)
 // and would start a source read part-way over.
 int stream_named(FileName file_name)
 {
-    const stream_names::Lookups lookups = {kind_of, read_link, current_folder, is_procfs};
+    const stream_names::Lookups lookups = {kind_of, read_link, current_folder,
+                                                file_identity::is_procfs};
     return stream_names::descriptor_named(static_cast<const char*>(file_name), lookups);
 }
 
@@ -161,106 +155,17 @@ bool open_named(FileName file_name, int flags, mode_t mode, FileHandle& handle, 
     return true;
 }
 
-// What a file is known by when two opens of it are compared.
-struct Identity {
-    dev_t device;
-    ino_t inode;
-    mode_t mode;
-    dev_t device_represented;
-    long long size;
-    struct statx_timestamp accessed;
-    struct statx_timestamp modified;
-    struct statx_timestamp changed;
-    bool may_be_a_view;
-    bool is_overlay;
-};
-
-// File systems that can show the files of another under a device number of
-// their own, with the files' own inodes: FUSE (bindfs, and virtiofs), an
-// overlay, and the network's, which can reach a folder of this machine.
-bool can_be_a_view(const struct statfs& file_system)
-{
-    switch (static_cast<unsigned long>(file_system.f_type)) {
-    case FUSE_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case V9FS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A kernel before 4.11, or a sandbox that forbids the call, has no statx:
-// there the attributes are stat's.
-bool identify_without_statx(int folder, const char* name, int flags, struct statx& status)
-{
-    struct stat old_status;
-    if ((errno != ENOSYS && errno != EPERM) || fstatat(folder, name, &old_status, flags) != 0)
-        return false;
-    status.stx_dev_major = major(old_status.st_dev);
-    status.stx_dev_minor = minor(old_status.st_dev);
-    status.stx_ino = old_status.st_ino;
-    status.stx_mode = static_cast<unsigned short>(old_status.st_mode);
-    status.stx_rdev_major = major(old_status.st_rdev);
-    status.stx_rdev_minor = minor(old_status.st_rdev);
-    status.stx_size = static_cast<unsigned long long>(old_status.st_size);
-    status.stx_atime.tv_sec = old_status.st_atim.tv_sec;
-    status.stx_atime.tv_nsec = static_cast<unsigned>(old_status.st_atim.tv_nsec);
-    status.stx_mtime.tv_sec = old_status.st_mtim.tv_sec;
-    status.stx_mtime.tv_nsec = static_cast<unsigned>(old_status.st_mtim.tv_nsec);
-    status.stx_ctime.tv_sec = old_status.st_ctim.tv_sec;
-    status.stx_ctime.tv_nsec = static_cast<unsigned>(old_status.st_ctim.tv_nsec);
-    return true;
-}
-
-// The attributes as the file system has them now, not as a cache kept them:
-// a FUSE view holds a file's size and times for about a second, and a change
-// made through the file's own folder in that time is not yet seen through
-// the view. A name is followed; "" with AT_EMPTY_PATH is the descriptor.
-bool identify(int folder, const char* name, int flags, Identity& identity)
-{
-    struct statx status;
-    if (statx(folder, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &status) != 0 &&
-        !identify_without_statx(folder, name, flags, status))
-        return false;
-    struct statfs file_system;
-    const bool file_system_known = (flags & AT_EMPTY_PATH) != 0
-                                       ? fstatfs(folder, &file_system) == 0
-                                       : statfs(name, &file_system) == 0;
-    identity = {makedev(status.stx_dev_major, status.stx_dev_minor),
-                status.stx_ino,
-                status.stx_mode,
-                makedev(status.stx_rdev_major, status.stx_rdev_minor),
-                static_cast<long long>(status.stx_size),
-                status.stx_atime,
-                status.stx_mtime,
-                status.stx_ctime,
-                !file_system_known || can_be_a_view(file_system),
-                file_system_known && static_cast<unsigned long>(file_system.f_type) ==
-                                         OVERLAYFS_SUPER_MAGIC};
-    return true;
-}
-
-bool identify(int descriptor, Identity& identity)
-{
-    return identify(descriptor, "", AT_EMPTY_PATH, identity);
-}
-
 // What a name reaches: the stream it stands for, or the file it names.
-bool identify(FileName file_name, Identity& identity)
+bool identify_reached(FileName file_name, Identity& identity)
 {
     const int stream = stream_named(file_name);
     if (stream >= 0)
         return identify(stream, identity);
     return stream == stream_names::not_a_stream &&
-           identify(AT_FDCWD, static_cast<const char*>(file_name), 0, identity);
+           identify(static_cast<const char*>(file_name), identity);
 }
 
-bool same_time(const struct statx_timestamp& a, const struct statx_timestamp& b)
+bool same_time(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -294,7 +199,7 @@ bool may_be_one_file_through_a_view(const Identity& a, const Identity& b)
 // The calls that tell two files apart through a view, on POSIX.
 struct PosixFiles {
     using Handle = int;
-    using Time = struct statx_timestamp;
+    using Time = struct timespec;
     using Times = one_file_through_a_view::Times<Time>;
 
     static bool read_from_start(int file, unsigned char* buffer, unsigned size, unsigned& count_read)
@@ -314,26 +219,14 @@ struct PosixFiles {
     }
 
     // A file open for writing only (the destination) is read through a
-    // second open of it, by its descriptor's name in /proc.
+    // second open of it.
     static bool read_start(int file, unsigned char* buffer, unsigned size, unsigned& count_read)
     {
         if (read_from_start(file, buffer, size, count_read))
             return true;
         if (errno != EBADF)
             return false;
-        char name[sizeof "/proc/self/fd/" + 10] = "/proc/self/fd/";
-        char digits[10];
-        unsigned count = 0;
-        for (unsigned rest = static_cast<unsigned>(file); count == 0 || rest != 0; rest /= 10)
-            digits[count++] = static_cast<char>('0' + rest % 10);
-        char* end = name + sizeof "/proc/self/fd/" - 1;
-        while (count > 0)
-            *end++ = digits[--count];
-        *end = '\0';
-        int reader;
-        do
-            reader = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        while (reader < 0 && errno == EINTR);
+        const int reader = file_identity::open_for_reading(file);
         if (reader < 0)
             return false;
         const bool read = read_from_start(reader, buffer, size, count_read);
@@ -356,7 +249,7 @@ struct PosixFiles {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
         const long long since = (static_cast<long long>(now.tv_sec) - time.tv_sec) * 1000000000LL +
-                                (now.tv_nsec - static_cast<long long>(time.tv_nsec));
+                                (now.tv_nsec - time.tv_nsec);
         return since < 20 * 1000 * 1000;
     }
 
@@ -378,9 +271,7 @@ struct PosixFiles {
 
     static bool set_times(int file, const Time& accessed, const Time& modified)
     {
-        const struct timespec times[2] = {
-            {static_cast<time_t>(accessed.tv_sec), static_cast<long>(accessed.tv_nsec)},
-            {static_cast<time_t>(modified.tv_sec), static_cast<long>(modified.tv_nsec)}};
+        const struct timespec times[2] = {accessed, modified};
         return futimens(file, times) == 0;
     }
 
@@ -429,7 +320,7 @@ bool leads_into_the_run(int stream, const platform::RunFiles& files)
         Identity identity;
         if (!S_ISCHR(output.mode) &&
             (file.handle != platform::no_file ? identify(static_cast<int>(file.handle), identity)
-                                              : identify(file.name, identity)) &&
+                                              : identify_reached(file.name, identity)) &&
             may_be_same(identity, output))
             return true;
     }

@@ -21,6 +21,9 @@ from cases import (DESTINATION_CANNOT_BE_OPENED, FILE_FAILURE, OLD, READ_ERROR, 
                    two_copies_of_an_image, usage)
 
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", Path(__file__).resolve().parents[2] / "build"))
+# Programs built with the file identity of a POSIX system other than Linux,
+# which cannot know a Linux overlay (tests/CMakeLists.txt).
+PORTABLE_IDENTITY = os.environ.get("ALTTOPC_FILE_IDENTITY") == "portable"
 
 
 def program(name):
@@ -352,8 +355,13 @@ class ViewsOfOneFile(HostTest):
         data = sample(300000)
         (self.folder / "data").write_bytes(data)
         refused = SAME_FILE + b" 1\nkept\n"
-        for view, runs in [("busy-bindfs", 2), ("ctime-from-mtime", 2), ("copied-up", 2),
-                           ("fuse-overlayfs-copied-up", 2), ("metacopy", 1), ("xino", 1)]:
+        views = [("busy-bindfs", 2), ("ctime-from-mtime", 2), ("copied-up", 2),
+                 ("fuse-overlayfs-copied-up", 2), ("metacopy", 1), ("xino", 1)]
+        # An overlay's metacopy keeps the times apart from the bytes, so that
+        # only a build that knows the file system for an overlay refuses it.
+        if PORTABLE_IDENTITY:
+            views.remove(("metacopy", 1))
+        for view, runs in views:
             with self.subTest(view):
                 mount_point = self.folder / view
                 mount_point.mkdir()

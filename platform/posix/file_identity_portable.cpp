@@ -1,0 +1,58 @@
+// File identity from POSIX's stat alone, for systems other than Linux. No
+// call says what a file system is, so a file on another device may always
+// be the same file seen through a view, and two such regular files are told
+// apart by their bytes and times (platform/one_file_through_a_view.hpp);
+// there is no procfs to find the program's own descriptors by, and no way
+// to read a file open for writing only.
+#include <sys/stat.h>
+
+#include "platform/posix/file_identity.hpp"
+
+namespace file_identity {
+namespace {
+
+void take(const struct stat& status, Identity& identity)
+{
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.mode = status.st_mode;
+    identity.device_represented = status.st_rdev;
+    identity.size = static_cast<long long>(status.st_size);
+    identity.accessed = status.st_atim;
+    identity.modified = status.st_mtim;
+    identity.changed = status.st_ctim;
+    identity.may_be_a_view = true;
+    identity.is_overlay = false;
+}
+
+} // namespace
+
+bool identify(int descriptor, Identity& identity)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return false;
+    take(status, identity);
+    return true;
+}
+
+bool identify(const char* name, Identity& identity)
+{
+    struct stat status;
+    if (stat(name, &status) != 0)
+        return false;
+    take(status, identity);
+    return true;
+}
+
+int open_for_reading(int)
+{
+    return -1;
+}
+
+bool is_procfs(const char*)
+{
+    return false;
+}
+
+} // namespace file_identity
