@@ -51,4 +51,27 @@ done
 echo "then every preset of the test command configured and built in the same tree: $presets"
 INSIDE
 
+# Another fresh root, with only CMake and a compiler: the programs build, and
+# each part left out is named in the project's own words, with no search of
+# CMake's failing in its own.
+cat > "$work/stage/bare.sh" <<'BARE'
+set -eu
+apt-get update -qq >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends cmake g++ make \
+    >/tmp/apt.log 2>&1 || { tail -20 /tmp/apt.log; echo "FAIL: apt-get could not install cmake and g++"; exit 1; }
+cd /tmp/source
+cmake -S . -B /tmp/bare -DBUILD_TESTING=OFF > /tmp/bare.log 2>&1 || { cat /tmp/bare.log; echo "FAIL: no configure with only CMake and g++"; exit 1; }
+for part in "nasm not found: the DOS programs are not built" \
+        "python3 not found: the Python codec and its wheel are not built" \
+        "the web page is not built"; do
+    grep -q "$part" /tmp/bare.log || { cat /tmp/bare.log; echo "FAIL: not said: $part"; exit 1; }
+done
+! grep -q "Could NOT find" /tmp/bare.log || { cat /tmp/bare.log; echo "FAIL: CMake's own words for a part left out"; exit 1; }
+cmake --build /tmp/bare -j 4 > /tmp/bare-build.log 2>&1 || { tail -30 /tmp/bare-build.log; echo "FAIL: no build with only CMake and g++"; exit 1; }
+[ "$(printf '\202' | /tmp/bare/alttopc /dev/stdin /dev/stdout | od -An -tx1 | tr -d ' ')" != "" ] ||
+    { echo "FAIL: the programs built with only CMake and g++ do not run"; exit 1; }
+echo "with only CMake and g++, the programs build and each part left out is said"
+BARE
+
 sh "$source/tests/debian_root.sh" "$build" "$work/stage" inside.sh "$command"
+sh "$source/tests/debian_root.sh" "$build" "$work/stage" bare.sh
