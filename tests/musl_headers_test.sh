@@ -13,6 +13,7 @@ compiler_headers=$("$cxx" -print-file-name=include)
 status=0
 for unit in platform/posix/start.cpp platform/posix/services.cpp platform/posix/stream_names.cpp \
         platform/posix/file_identity_portable.cpp platform/posix/altguess_start.cpp \
+        platform/posix/guess_services.cpp guess/run.cpp \
         programs/alttopc.cpp programs/pctoalt.cpp translator/entry.cpp translator/block_loop.cpp \
         guess/guess.cpp; do
     if "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -nostdinc -isystem "$compiler_headers" \

@@ -1,0 +1,61 @@
+// altguess's own services on a POSIX host (guess/services.hpp).
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "guess/services.hpp"
+
+namespace {
+
+bool write_all(int descriptor, const char* text, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(descriptor, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+const char platform::line_end[] = "\n";
+
+bool platform::open_to_read(FileName name, FileHandle& handle)
+{
+    const int descriptor = open(static_cast<const char*>(name), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return false;
+    handle = descriptor;
+    return true;
+}
+
+bool platform::write_output(const char* text, unsigned length)
+{
+    return write_all(STDOUT_FILENO, text, length);
+}
+
+void platform::write_error(const char* text)
+{
+    write_all(STDERR_FILENO, text, strlen(text));
+}
+
+bool platform::printable_name(FileName name, char* out, unsigned room)
+{
+    const char* const bytes = static_cast<const char*>(name);
+    const size_t length = strlen(bytes);
+    if (length >= room)
+        return false;
+    memcpy(out, bytes, length + 1);
+    return true;
+}
+
+const char* platform::reason_of_last_failure()
+{
+    return strerror(errno);
+}
