@@ -1,13 +1,12 @@
-// Each table's kernels, of the CPU family that the build chose, and the way
-// from a table to its list.
-#include "table_kernels.hpp"
+// Both tables' kernels, of the CPU family that the build chose, for what
+// translates both ways (the web page's module, the tests, the benchmark),
+// and the way from a table to its list.
+#include "kernels/list_for.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/pc_to_alt.hpp"
 
-static_assert(ends_in_one_that_runs_everywhere(table_kernels<alt_to_pc_table>));
-static_assert(ends_in_one_that_runs_everywhere(table_kernels<pc_to_alt_table>));
-const KernelList alt_to_pc_kernels = kernel_list(alt_to_pc_table, table_kernels<alt_to_pc_table>);
-const KernelList pc_to_alt_kernels = kernel_list(pc_to_alt_table, table_kernels<pc_to_alt_table>);
+const KernelList alt_to_pc_kernels = kernel_list_for<alt_to_pc_table>;
+const KernelList pc_to_alt_kernels = kernel_list_for<pc_to_alt_table>;
 
 const KernelList& kernels_for(const TranslationTable& table)
 {

@@ -17,7 +17,7 @@ for unit in platform/posix/start.cpp platform/posix/services.cpp platform/posix/
         programs/alttopc.cpp programs/pctoalt.cpp translator/entry.cpp translator/block_loop.cpp \
         guess/guess.cpp; do
     if "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -nostdinc -isystem "$compiler_headers" \
-            -isystem "$musl" -D_POSIX_C_SOURCE=200809L -I"$source" "$source/$unit"; then
+            -isystem "$musl" -D_POSIX_C_SOURCE=200809L -I"$source" -I"$source/kernels/generic" "$source/$unit"; then
         echo "ok: $unit"
     else
         echo "FAIL: $unit does not compile against musl's headers"

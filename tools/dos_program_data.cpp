@@ -84,6 +84,6 @@ int main(int argc, char** argv)
     write_text("same_file", messages::same_file);
     write_text("incorrect_dos_version", messages::incorrect_dos_version);
     write_text("not_enough_memory", messages::not_enough_memory);
-    write_table("translation_table", program.table);
+    write_table("translation_table", program.kernels.table);
     return std::fclose(stdout) == 0 ? 0 : 1;
 }

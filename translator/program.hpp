@@ -1,12 +1,13 @@
 // What tells the two programs apart: each program's definition supplies one.
 #pragma once
 
-#include "tables/translation_table.hpp"
+#include "kernels/kernels.hpp"
 #include "translator/messages.hpp"
 
 struct Program {
     messages::UsageMessage usage;
-    const TranslationTable& table;
+    // The program's own table's kernels, the only ones it carries.
+    const KernelList& kernels;
 };
 
 extern const Program program;

@@ -31,6 +31,6 @@ int main(int argc, char** argv)
     // Past a file-size limit, a write fails as on a full disk, with its
     // message, in place of a silent death.
     signal(SIGXFSZ, SIG_IGN);
-    choose_translation_kernel(kernels_for(program.table));
+    choose_translation_kernel(program.kernels);
     run(program, file_names_from(argc, argv));
 }

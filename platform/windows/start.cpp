@@ -8,6 +8,6 @@
 
 extern "C" int wmain(int argc, wchar_t** argv)
 {
-    choose_translation_kernel(kernels_for(program.table));
+    choose_translation_kernel(program.kernels);
     run(program, file_names_from(argc, argv));
 }

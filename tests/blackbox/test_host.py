@@ -1227,6 +1227,13 @@ class StartUp(HostTest):
                                      check=True).stdout.split("\n")
             self.assertIn(f"{entry:0{2 * address_size}x} t frame_dummy", symbols, name)
 
+    def test_each_program_carries_only_its_own_table_and_kernels(self):
+        for name, own, other in [("alttopc", "alt_to_pc", "pc_to_alt"), ("pctoalt", "pc_to_alt", "alt_to_pc")]:
+            symbols = subprocess.run(["nm", "-C", program(name)], capture_output=True, text=True,
+                                     check=True).stdout
+            self.assertIn(f"kernel_list_for<{own}_table>", symbols, name)
+            self.assertNotIn(other, symbols, name)
+
     @unittest.skipIf(os.environ.get("ALTTOPC_SANITIZED") == "ON", "sanitizers bring their own")
     def test_the_cpu_is_asked_with_three_cpuid_and_one_xgetbv(self):
         # Only the x86-64 kernels ask; the generic ones, which a 32-bit x86
