@@ -7,7 +7,7 @@
 # and the PC set), and the tests of the translator, the kernels and the
 # module in pieces pass there. glibc's own modules of that machine come from
 # Debian's libc6 of it, which scripts/install-deps fetches (never installs)
-# into tests/other-machines/.
+# into tests/other-machines/; where the mirror gives none, the test is skipped.
 #   tests/other_machine_test.sh s390x|aarch64 SOURCE_DIR HOST_BUILD_DIR WORK_DIR
 set -eu
 machine=$1 source=$(cd "$2" && pwd) host=$(cd "$3" && pwd) work=$4
@@ -21,10 +21,16 @@ triple=$machine-linux-gnu
 for tool in $triple-g++ qemu-$machine; do
     command -v "$tool" >/dev/null || fail "$tool is needed (scripts/install-deps)"
 done
-deb=$(ls "$source"/tests/other-machines/libc6_*_$debian.deb 2>/dev/null | tail -1)
-[ -n "$deb" ] || fail "Debian's libc6:$debian is needed in tests/other-machines/ (scripts/install-deps)"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+deb=$(ls "$source"/tests/other-machines/libc6_*_$debian.deb "$work"/libc6_*_$debian.deb 2>/dev/null | tail -1)
+if [ -z "$deb" ]; then
+    # The mirror is outside the project: where it gives no libc6 of that
+    # machine, the test is skipped.
+    sh "$source/tests/fetch_libc6.sh" $debian "$work" ||
+        { echo "SKIP: Debian's libc6:$debian cannot be fetched (scripts/install-deps)"; exit 77; }
+    deb=$(ls "$work"/libc6_*_$debian.deb | tail -1)
+fi
 rm -rf "$work/libc6" "$work/compared"
 dpkg-deb -x "$deb" "$work/libc6"
 gconv_modules=$work/libc6/usr/lib/$triple/gconv
