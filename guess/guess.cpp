@@ -44,14 +44,20 @@ struct SetClasses {
     ByteClass code[256];
 };
 
+// The capitals beyond Latin-1 that the sets hold, each before its small
+// letter but Ÿ, whose small letter is Latin-1's ÿ.
+constexpr char32_t capital_oe = U'Œ', capital_s_caron = U'Š', capital_z_caron = U'Ž';
+constexpr char32_t capital_y_diaeresis = U'Ÿ', small_y_diaeresis = U'ÿ';
+constexpr char32_t multiplication_sign = U'×';
+
 constexpr char32_t lower_of(char32_t c)
 {
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 0x20;
-    if (c == 0x152 || c == 0x160 || c == 0x17D)
+    if ((c >= U'A' && c <= U'Z') || (c >= U'À' && c <= U'Þ' && c != multiplication_sign))
+        return c + (U'a' - U'A');
+    if (c == capital_oe || c == capital_s_caron || c == capital_z_caron)
         return c + 1;
-    if (c == 0x178)
-        return 0xFF;
+    if (c == capital_y_diaeresis)
+        return small_y_diaeresis;
     return c;
 }
 
@@ -136,7 +142,7 @@ constexpr SetClasses candidate_classes[candidate_count] = {
     classes_of(alternate_characters), classes_of(pc_characters), classes_of(windows_1252_characters),
     classes_of(cp850_characters), classes_of(mac_roman_characters)};
 
-static_assert(model_language_count <= 16);
+static_assert(model_language_count <= most_languages);
 static_assert(candidate_classes[alternate].code[0xC5].kind == letter && candidate_classes[pc].code[0x82].kind == letter,
               "é is a letter where each set holds it");
 static_assert(candidate_classes[alternate].code[0x85].kind == control && candidate_classes[pc].code[0xC5].kind == box,
@@ -147,8 +153,40 @@ static_assert(candidate_classes[alternate].code[0x85].kind == control && candida
 // the first cost little), and a letter of another language, a sign that prose
 // does not use, a control code or a code that names nothing all but never
 // stand in text.
-constexpr unsigned kind_cost[] = {0, 0, 64, 32, 32, 16, 48, 96, 48, 12, 100, 100};
-static_assert(sizeof kind_cost / sizeof *kind_cost == unnamed_code + 1);
+struct KindCost {
+    Kind kind;
+    unsigned cost;
+};
+constexpr KindCost costs_of_kinds[] = {
+    {edge, 0},           {letter, 0},          {foreign_letter, 64}, {opening, 32},
+    {closing, 32},       {apostrophe, 16},     {sign, 48},           {rare_sign, 96},
+    {box, 48},           {no_break_space, 12}, {control, 100},       {unnamed_code, 100},
+};
+
+constexpr bool every_kind_has_one_cost()
+{
+    unsigned times_given[unnamed_code + 1] = {};
+    for (const KindCost& entry : costs_of_kinds)
+        ++times_given[entry.kind];
+    for (unsigned times : times_given)
+        if (times != 1)
+            return false;
+    return true;
+}
+static_assert(every_kind_has_one_cost());
+
+// The same costs, by kind.
+struct KindCosts {
+    unsigned of[unnamed_code + 1];
+};
+constexpr KindCosts kind_costs_by_kind()
+{
+    KindCosts costs{};
+    for (const KindCost& entry : costs_of_kinds)
+        costs.of[entry.kind] = entry.cost;
+    return costs;
+}
+constexpr KindCosts kind_cost = kind_costs_by_kind();
 // Box drawing beside a letter; a sign between words beside one, an opening
 // sign after one or a closing sign before one; an upper-case letter after a
 // lower-case one.
@@ -189,7 +227,7 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
         const ByteClass b = candidate_classes[c].code[byte];
         unsigned long long cost = 0;
         if (byte >= 0x80)
-            cost += a.kind == box && b.kind == box ? box_after_box : kind_cost[b.kind];
+            cost += a.kind == box && b.kind == box ? box_after_box : kind_cost.of[b.kind];
         if ((a.kind == box && b.kind == letter) || (a.kind == letter && b.kind == box))
             cost += box_by_letter;
         const auto between_words = [](Kind kind) { return kind == sign || kind == rare_sign; };
@@ -368,7 +406,15 @@ Result Guesser::result() const
 const char* word_of(Verdict verdict)
 {
     constexpr const char* words[] = {"empty", "ascii", "utf-8", "alternate", "pc", "other", "binary", "unsure"};
+    static_assert(sizeof words / sizeof *words == verdict_count);
     return words[static_cast<unsigned>(verdict)];
+}
+
+const char* key_of(Candidate set)
+{
+    constexpr const char* keys[] = {"alternate", "pc", "windows-1252", "cp850", "mac-roman"};
+    static_assert(sizeof keys / sizeof *keys == candidate_count);
+    return keys[set];
 }
 
 namespace {

@@ -7,11 +7,15 @@
 namespace guess {
 
 enum class Verdict { empty, ascii, utf8, alternate, pc, other, binary, unsure };
+inline constexpr unsigned verdict_count = static_cast<unsigned>(Verdict::unsure) + 1;
 
 // The 8-bit sets that a file is read in; each is read through its own
 // characters (tables/characters.hpp and tables/other_sets.hpp), and the one
 // model of the languages weighs them all.
 enum Candidate : unsigned { alternate, pc, windows_1252, cp850, mac_roman, candidate_count };
+
+// Room for the model's languages in a guesser (guess/language_model.hpp).
+inline constexpr unsigned most_languages = 16;
 
 struct Result {
     Verdict verdict;
@@ -56,14 +60,17 @@ private:
     // What each candidate costs, in quarters of a bit: the part that every
     // language shares, and the letters' part for each language.
     unsigned long long common_[candidate_count];
-    unsigned long long letters_[candidate_count][16];
+    unsigned long long letters_[candidate_count][most_languages];
     // The ASCII letters' part, the same for every set, for each language.
     unsigned long long ascii_pairs_;
-    unsigned long long ascii_letters_[16];
+    unsigned long long ascii_letters_[most_languages];
 };
 
 // The verdict as scripts take it: "alternate", "utf-8", ...
 const char* word_of(Verdict verdict);
+
+// The set as the page's code knows it: "alternate", "windows-1252", ...
+const char* key_of(Candidate set);
 
 // The whole line after the name's colon and space: the word, two spaces, and
 // the words for people; `out` takes 160 bytes. Gives its length.

@@ -263,6 +263,27 @@ __attribute__((export_name("guess_result"))) unsigned guess_result()
            static_cast<unsigned>(result.second) << 16;
 }
 
+// The verdicts' and the sets' names by the numbers that guess_result gives.
+__attribute__((export_name("guess_verdict_count"))) unsigned guess_verdict_count()
+{
+    return guess::verdict_count;
+}
+
+__attribute__((export_name("guess_verdict_word"))) const char* guess_verdict_word(unsigned verdict)
+{
+    return guess::word_of(static_cast<guess::Verdict>(verdict));
+}
+
+__attribute__((export_name("guess_set_count"))) unsigned guess_set_count()
+{
+    return guess::candidate_count;
+}
+
+__attribute__((export_name("guess_set_key"))) const char* guess_set_key(unsigned set)
+{
+    return guess::key_of(static_cast<guess::Candidate>(set));
+}
+
 __attribute__((export_name("guess_words_length"))) unsigned guess_words_length()
 {
     return guess_line_length;

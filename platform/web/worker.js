@@ -24,6 +24,8 @@ onmessage = async ({ data }) => {
     return;
   }
   blockSize = translator.block_size();
+  verdicts ??= namesOf(translator.guess_verdict_count, translator.guess_verdict_word);
+  candidates ??= namesOf(translator.guess_set_count, translator.guess_set_key);
   try {
     postMessage(data.kind === "tables" ? tablesOf() : data.kind === "zip" ? await zipOf(data.entries) : await convert(data));
   } catch (error) {
@@ -179,9 +181,14 @@ function replayed(first, rest) {
   };
 }
 
-// The guess's verdicts and candidate sets, in the module's order.
-const verdicts = ["empty", "ascii", "utf-8", "alternate", "pc", "other", "binary", "unsure"];
-const candidates = ["alternate", "pc", "windows-1252", "cp850", "mac-roman"];
+// The guess's verdicts and candidate sets by the module's numbers, as it
+// names them.
+const textAt = (address) => {
+  const bytes = new Uint8Array(translator.memory.buffer, address);
+  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+};
+const namesOf = (count, name) => Array.from({ length: count() }, (_, i) => textAt(name(i)));
+let verdicts, candidates;
 
 // Which set the file is in, as altguess says it, from its pieces: read up to
 // where the rest cannot change the verdict.
