@@ -9,20 +9,15 @@ namespace {
 
 unsigned char block[1 << 16];
 Guesser guesser;
-// A name as printed, with its zero byte: the longest word that Linux passes
-// (MAX_ARG_STRLEN), which is longer than Windows's longest path as UTF-8.
+// A name as the system gives it, with its zero byte: the longest word that
+// Linux passes (MAX_ARG_STRLEN), which is longer than Windows's longest path
+// as UTF-8; and as printed, each byte at most four.
 constexpr unsigned name_room = 131072;
+constexpr unsigned shown_room = 4 * name_room;
+char name_bytes[name_room];
+char shown_name[shown_room];
 // The name, ": ", the verdict's words (160 at most) and the line end.
-char line[name_room + 2 + 160 + 2];
-char name_in_message[name_room];
-
-unsigned length_of(const char* text)
-{
-    unsigned length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
+char line[shown_room + 2 + 160 + 2];
 
 unsigned append(char* at, const char* text)
 {
@@ -32,13 +27,57 @@ unsigned append(char* at, const char* text)
     return length;
 }
 
+// The length of the whole UTF-8 character that starts the text, or 0.
+unsigned utf8_character_at(const unsigned char* text)
+{
+    const unsigned char first = text[0];
+    const unsigned length = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+    if (first >= 0xF5 || length == 0)
+        return 0;
+    // The second byte's range rules out overlong forms, surrogates and
+    // values past U+10FFFF.
+    const unsigned char second = text[1];
+    const unsigned char low = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high)
+        return 0;
+    for (unsigned i = 2; i < length; ++i)
+        if (text[i] < 0x80 || text[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+// The name as `file` shows it: a control code, or a byte that is no part of
+// a UTF-8 character, as a backslash and three octal digits, so that a name
+// cannot start a line of its own nor reach the terminal as a command.
+const char* shown(platform::FileName name)
+{
+    if (!platform::printable_name(name, name_bytes, name_room))
+        return "?";
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(name_bytes);
+    unsigned length = 0;
+    while (*text != 0) {
+        const unsigned character = *text >= 0x80 ? utf8_character_at(text) : *text >= 0x20 && *text != 0x7F;
+        for (unsigned i = 0; i < character; ++i)
+            shown_name[length++] = static_cast<char>(*text++);
+        if (character == 0) {
+            shown_name[length++] = '\\';
+            shown_name[length++] = static_cast<char>('0' + (*text >> 6));
+            shown_name[length++] = static_cast<char>('0' + (*text >> 3 & 7));
+            shown_name[length++] = static_cast<char>('0' + (*text & 7));
+            ++text;
+        }
+    }
+    shown_name[length] = '\0';
+    return shown_name;
+}
+
 // "altguess: NAME: cannot be read (reason)" on standard error.
 void report_failure(platform::FileName name, const char* what)
 {
     const char* const reason = platform::reason_of_last_failure();
     platform::write_error(messages::program);
-    platform::write_error(platform::printable_name(name, name_in_message, name_room) ? name_in_message
-                                                                                      : "?");
+    platform::write_error(shown(name));
     platform::write_error(what);
     platform::write_error(" (");
     platform::write_error(reason);
@@ -65,6 +104,9 @@ bool judge(platform::FileName name, Result& result)
         if (got == 0)
             break;
         guesser.read(block, got);
+        // The rest cannot change the verdict (a NUL): /dev/zero ends too.
+        if (guesser.decided())
+            break;
     }
     platform::close_file(file);
     result = guesser.result();
@@ -78,9 +120,7 @@ Told tell(platform::FileName name)
     Result result;
     if (!judge(name, result))
         return Told::file_failed;
-    if (!platform::printable_name(name, line, name_room))
-        line[0] = '?', line[1] = '\0';
-    unsigned length = length_of(line);
+    unsigned length = append(line, shown(name));
     length += append(line + length, ": ");
     length += describe(result, line + length);
     length += append(line + length, platform::line_end);

@@ -89,6 +89,28 @@ FAULTS = [
      "recipes"),
     ("windows", "platform/windows/altguess_start.cpp", "int _dowildcard = -1;",
      "int _dowildcard = 0;", "windows_programs", "build-windows"),
+    ("portable", "platform/posix/file_identity_portable.cpp",
+     "    identity.may_be_a_view = true;", "    identity.may_be_a_view = false;",
+     "host_programs_portable_identity"),
+    ("portable", "platform/posix/services.cpp",
+     "        const int reader = file_identity::open_for_reading(file);\n"
+     "        if (reader < 0)\n            return false;",
+     "        const int reader = file_identity::open_for_reading(file);\n"
+     "        if (reader < 0)\n            return true;", "host_programs"),
+    ("machines", "platform/glibc/gconv_module.cpp", "        memcpy(run.out + 4 * i, &character, 4);",
+     "        for (int b = 0; b < 4; ++b)\n"
+     "            run.out[4 * i + b] = static_cast<unsigned char>(character >> (8 * b));",
+     "programs_on_s390x"),
+    ("machines", "CMakeLists.txt",
+     "target_link_libraries(${program} PRIVATE platform_services kernel_choice translator)",
+     "target_link_libraries(${program} PRIVATE platform_services kernel_choice kernel_lists translator)",
+     "host_programs$"),
+    ("guess", "guess/run.cpp", "        if (guesser.decided())\n            break;\n", "", "^altguess$"),
+    ("guess", "guess/run.cpp", "*text >= 0x20 && *text != 0x7F", "*text != 0", "^altguess$"),
+    ("guess", "guess/run.cpp", "const unsigned char high = first == 0xED ? 0x9F", "const unsigned char high = first == 0xED ? 0xBF",
+     "^altguess$"),
+    ("guess", "platform/posix/guess_services.cpp", "const int descriptor = stream >= 0 ?",
+     "const int descriptor = stream >= 99 ?", "^altguess$"),
 ]
 
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "guess/services.hpp"
+#include "platform/posix/stream_names.hpp"
 
 namespace {
 
@@ -26,9 +27,14 @@ bool write_all(int descriptor, const char* text, size_t length)
 
 const char platform::line_end[] = "\n";
 
+// A name of a stream the program was given (/dev/stdin, /dev/fd/3) reads
+// that stream itself, whatever it is: a socket, which has no name to open
+// again, or a file part-read, which opened again would start over.
 bool platform::open_to_read(FileName name, FileHandle& handle)
 {
-    const int descriptor = open(static_cast<const char*>(name), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int stream = stream_names::descriptor_named_here(static_cast<const char*>(name));
+    const int descriptor = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)
+                                       : open(static_cast<const char*>(name), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         return false;
     handle = descriptor;

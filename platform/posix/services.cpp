@@ -102,9 +102,7 @@ bool current_folder(char* folder, unsigned room)
 // and would start a source read part-way over.
 int stream_named(FileName file_name)
 {
-    const stream_names::Lookups lookups = {kind_of, read_link, current_folder,
-                                                file_identity::is_procfs};
-    return stream_names::descriptor_named(static_cast<const char*>(file_name), lookups);
+    return stream_names::descriptor_named_here(static_cast<const char*>(file_name));
 }
 
 // A stream that the program was given open: an inherited descriptor, one
@@ -328,6 +326,12 @@ bool leads_into_the_run(int stream, const platform::RunFiles& files)
 }
 
 } // namespace
+
+int stream_names::descriptor_named_here(const char* name)
+{
+    const Lookups lookups = {kind_of, read_link, current_folder, file_identity::is_procfs};
+    return descriptor_named(name, lookups);
+}
 
 // Standard output, or standard error when standard output leads into one of
 // the run's files, was closed at start or cannot take the message (a full

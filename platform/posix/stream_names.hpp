@@ -42,4 +42,7 @@ inline constexpr unsigned path_room = 4096;
 // The descriptor's number, or not_a_stream, or undecided.
 int descriptor_named(const char* name, const Lookups& lookups);
 
+// The same, walked through this system's own files (platform/posix/services.cpp).
+int descriptor_named_here(const char* name);
+
 } // namespace stream_names

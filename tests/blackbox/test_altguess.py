@@ -5,6 +5,7 @@ standard input, and a name that holds ": " itself."""
 
 import os
 import re
+import socket
 import subprocess
 import tempfile
 import unittest
@@ -161,6 +162,50 @@ class Altguess(unittest.TestCase):
     def test_standard_input(self):
         made = self.guess("/dev/stdin", input=encode(SENTENCES["German"], "cp437"))
         self.assertEqual((made.returncode, made.stdout), (0, b"/dev/stdin: pc  the PC set (German)\n"))
+
+    def test_names_are_shown_as_file_shows_them_on_both_streams(self):
+        # A newline would forge a line of its own, an escape reach the
+        # terminal; a byte that is no UTF-8 is shown too. Letters stay.
+        names = {b"a\nb": b"a\\012b", b"e\x1b[31m": b"e\\033[31m", b"bad\xff": b"bad\\377",
+                 b"caf\xc3\xa9": b"caf\xc3\xa9", b"cut\xc3": b"cut\\303", b"sur\xed\xa0\x80": b"sur\\355\\240\\200"}
+        for name in names:
+            (self.folder / os.fsdecode(name)).write_bytes(b"plain\n")
+        made = subprocess.run([ALTGUESS, *names, b"gone\t"], capture_output=True, cwd=self.folder, timeout=60)
+        self.assertEqual(made.stdout.splitlines(),
+                         [shown + b": ascii  ASCII, the same text in every set" for shown in names.values()])
+        self.assertEqual(made.stderr, b"altguess: gone\\011: cannot be opened (No such file or directory)\n")
+
+    def test_reading_stops_once_the_verdict_is_decided(self):
+        # /dev/zero has no end, and the first NUL of a sparse 2 GiB file decides.
+        sparse = self.folder / "sparse"
+        with open(sparse, "wb") as file:
+            file.truncate(2 << 30)
+        made = subprocess.run(["strace", "-c", "-e", "trace=read", str(ALTGUESS), "/dev/zero", "sparse"],
+                              capture_output=True, cwd=self.folder, timeout=60)
+        self.assertEqual(made.stdout, b"/dev/zero: binary  not text\nsparse: binary  not text\n")
+        reads = int(re.search(rb"(\d+)\s+(\d+\s+)?read\n", made.stderr).group(1))
+        self.assertLess(reads, 10, made.stderr.decode())
+
+    def test_standard_input_of_any_kind(self):
+        # A socket, as node's spawnSync gives it, has no name to open again.
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            running = subprocess.Popen([ALTGUESS, "/dev/stdin"], stdin=theirs, stdout=subprocess.PIPE)
+            theirs.close()
+            ours.sendall(encode(SENTENCES["German"], "cp437"))
+            ours.shutdown(socket.SHUT_WR)
+            out, _ = running.communicate(timeout=60)
+        self.assertEqual((running.returncode, out), (0, b"/dev/stdin: pc  the PC set (German)\n"))
+
+    def test_each_line_goes_out_in_one_write(self):
+        # So that the lines of altguess run side by side on one output
+        # (xargs -P) do not mix.
+        for name in ["one", "two: three"]:
+            (self.folder / name).write_bytes(b"plain\n")
+        made = subprocess.run(["strace", "-e", "trace=write", "-e", "signal=none", str(ALTGUESS), "one", "two: three"],
+                              capture_output=True, cwd=self.folder, timeout=60)
+        writes = [line for line in made.stderr.decode().splitlines() if line.startswith("write(1,")]
+        self.assertEqual(len(writes), 2, made.stderr.decode())
 
     def test_the_manual_s_lines_run_as_typed(self):
         page = subprocess.run(["mandoc", "-T", "ascii", str(Path(__file__).resolve().parents[2] / "man" / "altguess.1")],
