@@ -35,30 +35,32 @@ def compiler_of_the_build(variable):
 
 
 class Figures(unittest.TestCase):
-    """A size is that of one toolchain's build: it is compared where the
-    build's compiler is the one the document names, and the check is skipped,
-    naming both, where another made the build."""
+    """A size is that of one toolchain's build, and comes with a budget: any
+    build keeps within the budget, and the build of the compiler that the
+    document names has the size itself."""
 
-    def size_stated(self, pattern, variable):
+    def holds_as_stated(self, pattern, variable, size):
         text = " ".join(INTERNALS.read_text().split())
-        found = re.search(pattern + r" as built by (\w+ [\d.]+)", text)
-        self.assertTrue(found, f"docs/internals.md does not say: {pattern} as built by")
-        here = compiler_of_the_build(variable)
-        if found.group(2) != here:
-            self.skipTest(f"the size is {found.group(2)}'s; this build is {here}'s")
-        return int(found.group(1).replace(" ", ""))
+        found = re.search(pattern + r" as built by (\w+ [\d.]+)[^(]*?within a budget of (\d[\d ]*) bytes",
+                          text)
+        self.assertTrue(found, f"docs/internals.md does not say: {pattern} as built by ... within a budget")
+        figure, compiler, budget = (int(found.group(1).replace(" ", "")), found.group(2),
+                                    int(found.group(3).replace(" ", "")))
+        self.assertLessEqual(size, budget, "past the documented budget")
+        if compiler == compiler_of_the_build(variable):
+            self.assertEqual(size, figure, f"the size documented for {compiler}")
 
     def test_the_page_is_as_large_as_the_documents_say(self):
         page = BUILD / "web" / "alttopc.html"
         self.assertTrue(page.is_file(), f"not built: {page}")
-        self.assertEqual(self.size_stated(r"`build/web/alttopc\.html`, (\d[\d ]*) bytes",
-                                          "WASM_CLANG"), page.stat().st_size)
+        self.holds_as_stated(r"`build/web/alttopc\.html`, (\d[\d ]*) bytes", "WASM_CLANG",
+                             page.stat().st_size)
 
     def test_the_module_for_iconv_is_as_large_as_the_documents_say(self):
         module = BUILD / "gconv" / "ALTERNATE.so"
         self.assertTrue(module.is_file(), f"not built: {module}")
-        self.assertEqual(self.size_stated(r"`build/gconv/ALTERNATE\.so`, (\d[\d ]*) bytes",
-                                          "CMAKE_CXX_COMPILER"), module.stat().st_size)
+        self.holds_as_stated(r"`build/gconv/ALTERNATE\.so`, (\d[\d ]*) bytes", "CMAKE_CXX_COMPILER",
+                             module.stat().st_size)
 
     def test_the_dos_programs_are_as_large_as_the_documents_say(self):
         size = stated(r"The programs are (\d+) bytes each")
@@ -69,11 +71,12 @@ class Figures(unittest.TestCase):
             self.assertEqual(stated(rf"\| `{name}` \| (\d+) bytes \|"), size, name)
 
     def test_the_host_programs_are_as_large_as_the_documents_say(self):
-        size = self.size_stated(r"The programs are (\d[\d ]*) bytes each", "CMAKE_CXX_COMPILER")
         for name in ["alttopc", "pctoalt"]:
             program = BUILD / name
             self.assertTrue(program.is_file(), f"not built: {program}")
-            self.assertEqual(program.stat().st_size, size, name)
+            with self.subTest(name):
+                self.holds_as_stated(r"The programs are (\d[\d ]*) bytes each", "CMAKE_CXX_COMPILER",
+                                     program.stat().st_size)
 
     def test_the_readme_shows_the_page_as_its_tests_photograph_it(self):
         # The page's tests make their desktop screenshots 1280 by 800.
