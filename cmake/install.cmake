@@ -98,6 +98,7 @@ string(REPLACE "[man/altguess.1](man/altguess.1)" "`man altguess`" readme "${rea
 string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
 string(REGEX REPLACE "\\[docs/([^]]*)\\]\\(docs/" "[\\1](" readme "${readme}")
 string(REPLACE "](docs/" "](" readme "${readme}")
+string(REPLACE "[bench/RESULTS.md](bench/RESULTS.md)" "[RESULTS.md](RESULTS.md)" readme "${readme}")
 string(REGEX REPLACE "[ \n]+\\(in[ \n]the[ \n]build:[ \n]`build/alternate.charmap`\\)" "" readme "${readme}")
 if(NOT dos_programs_built)
   string(REPLACE "the DOS programs and the web page" "and the web page" readme "${readme}")
@@ -111,7 +112,8 @@ string(REGEX REPLACE "\n\nPrinted by `table_chart`[^\n]*\n[^\n]*\n[^\n]*\n" "\n\
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tables.md "${chart}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md docs/tables.md)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md ${CMAKE_CURRENT_BINARY_DIR}/tables.md
-  docs/building.md docs/internals.md docs/page.png cmake/copyright ${changelog}.gz
+  docs/building.md docs/internals.md docs/architecture.md bench/RESULTS.md docs/page.png
+  cmake/copyright ${changelog}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The DOS manual as DOS users get it, with CR LF, where the DOS programs are.
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ALTTOPC.TXT

@@ -1,6 +1,6 @@
 """Figures that the documents state of the build, against the build: the web
-page's size, the module for iconv's, the host programs' and the DOS programs' in
-docs/internals.md, and
+page's size, the module for iconv's and the host programs' in bench/RESULTS.md,
+the DOS programs' in docs/internals.md, and
 the README's screenshot of the page. (The README's
 table of the DOS programs' sizes is checked with their code, in
 test_8086_code.py.)"""
@@ -14,6 +14,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("BUILD_DIR", ROOT / "build"))
 INTERNALS = ROOT / "docs" / "internals.md"
+RESULTS = ROOT / "bench" / "RESULTS.md"
 
 
 def stated(pattern):
@@ -40,10 +41,10 @@ class Figures(unittest.TestCase):
     document names has the size itself."""
 
     def holds_as_stated(self, pattern, variable, size):
-        text = " ".join(INTERNALS.read_text().split())
+        text = " ".join(RESULTS.read_text().split())
         found = re.search(pattern + r" as built by (\w+ [\d.]+)[^(]*?within a budget of (\d[\d ]*) bytes",
                           text)
-        self.assertTrue(found, f"docs/internals.md does not say: {pattern} as built by ... within a budget")
+        self.assertTrue(found, f"bench/RESULTS.md does not say: {pattern} as built by ... within a budget")
         figure, compiler, budget = (int(found.group(1).replace(" ", "")), found.group(2),
                                     int(found.group(3).replace(" ", "")))
         self.assertLessEqual(size, budget, "past the documented budget")
