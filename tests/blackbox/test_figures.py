@@ -79,6 +79,27 @@ class Figures(unittest.TestCase):
                 self.holds_as_stated(r"The programs are (\d[\d ]*) bytes each", "CMAKE_CXX_COMPILER",
                                      program.stat().st_size)
 
+    def test_the_guess_s_costs_are_those_of_the_code(self):
+        # Each kind's cost in guess/guess.cpp (quarters of a bit) against the
+        # row of docs/internals.md's table that names it.
+        code = (ROOT / "guess" / "guess.cpp").read_text()
+        table = code[code.index("costs_of_kinds[] = {"):code.index("};", code.index("costs_of_kinds[] = {"))]
+        costs = {kind: int(cost) for kind, cost in re.findall(r"\{(\w+), (\d+)\}", table)}
+        rows = {
+            "opening": "an opening sign", "closing": "a closing sign", "apostrophe": "the apostrophe",
+            "sign": "another sign of prose", "rare_sign": "a sign that prose all but never uses",
+            "foreign_letter": "a letter of another language", "box": "box drawing",
+            "no_break_space": "a no-break space", "control": "a control code, or a code that names nothing",
+            "unnamed_code": "a control code, or a code that names nothing",
+        }
+        self.assertEqual(set(costs) - set(rows), {"edge", "letter"}, "a kind the document has no row for")
+        text = INTERNALS.read_text()
+        for kind, row in rows.items():
+            with self.subTest(kind):
+                found = re.search(rf"^\| {re.escape(row)}[^|]*\| (\d+) bits", text, re.M)
+                self.assertTrue(found, f"docs/internals.md has no row for {row}")
+                self.assertEqual(int(found.group(1)) * 4, costs[kind])
+
     def test_the_readme_shows_the_page_as_its_tests_photograph_it(self):
         # The page's tests make their desktop screenshots 1280 by 800.
         shown = re.search(r"!\[[^]]*\]\((docs/[^)]+\.png)\)", (ROOT / "README.md").read_text())
