@@ -183,7 +183,9 @@ class Altguess(unittest.TestCase):
         made = subprocess.run(["strace", "-c", "-e", "trace=read", str(ALTGUESS), "/dev/zero", "sparse"],
                               capture_output=True, cwd=self.folder, timeout=60)
         self.assertEqual(made.stdout, b"/dev/zero: binary  not text\nsparse: binary  not text\n")
-        reads = int(re.search(rb"(\d+)\s+(\d+\s+)?read\n", made.stderr).group(1))
+        # strace -c's row: % time, seconds, usecs/call, calls, [errors,] syscall.
+        row = next(line.split() for line in made.stderr.decode().splitlines() if line.endswith(" read"))
+        reads = int(row[3])
         self.assertLess(reads, 10, made.stderr.decode())
 
     def test_standard_input_of_any_kind(self):
