@@ -248,6 +248,7 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
         if (a.kind == letter && b.kind == letter && !a.upper && b.upper)
             cost += upper_after_lower;
         common_[c] += cost;
+        high_letters_[c] += byte >= 0x80 && b.letter != 0;
         if (a.letter != 0 || b.letter != 0)
             for (unsigned l = 0; l < model_language_count; ++l)
                 letters_[c][l] += letter_pair_cost[l][a.letter][b.letter];
@@ -396,6 +397,7 @@ Result Guesser::result() const
     result.set = static_cast<Candidate>(best);
     result.second = static_cast<Candidate>(second);
     result.language = language[best];
+    result.language_decided = ended.high_letters_[best] != 0;
     if (total[second] < total[best] + sure_margin || high_bytes_ < high_bytes_for_a_verdict)
         result.verdict = Verdict::unsure;
     else
@@ -452,9 +454,11 @@ unsigned describe(const Result& result, char* out)
     case Verdict::alternate:
     case Verdict::pc:
         line.add(set_names[result.set]);
-        line.add(" (");
-        line.add(model_languages[result.language]);
-        line.add(")");
+        if (result.language_decided) {
+            line.add(" (");
+            line.add(model_languages[result.language]);
+            line.add(")");
+        }
         break;
     case Verdict::other:
         line.add(set_names[result.set]);

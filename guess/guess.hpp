@@ -22,8 +22,11 @@ struct Result {
     // For alternate, pc and other: the set; for unsure: the likeliest two.
     Candidate set;
     Candidate second;
-    // The language that the letters read best as, for alternate and pc.
+    // The language that the letters read best as, for alternate and pc, and
+    // whether letters above 7Fh decided it (else ASCII's words alone did,
+    // of a language the model may not hold, and none is named).
     unsigned language;
+    bool language_decided;
     // A UTF-8 file that ends inside its last character.
     bool cut;
 };
@@ -60,6 +63,8 @@ private:
     // What each candidate costs, in quarters of a bit: the part that every
     // language shares, and the letters' part for each language.
     unsigned long long common_[candidate_count];
+    // The bytes above 7Fh that each candidate reads as a letter of the model.
+    unsigned long long high_letters_[candidate_count];
     unsigned long long letters_[candidate_count][most_languages];
     // The ASCII letters' part, the same for every set, for each language.
     unsigned long long ascii_pairs_;

@@ -80,6 +80,10 @@ class Altguess(unittest.TestCase):
             (encode(french, "alternate"), "alternate", "the alternate set (French)"),
             (encode(french, "cp437"), "pc", "the PC set (French)"),
             (encode(menu, "cp437"), "pc", "the PC set (French)"),
+            # No letter above 7Fh: the set, and no language that ASCII's
+            # words alone would name.
+            (encode(menu.replace("Données", "Files").replace("Quitter", "Quit"), "cp437"), "pc", "the PC set"),
+            (encode("Hello \u2500 world \u00ab quoted \u00bb \u00b1 5\u00b0\r\n" * 3, "cp437"), "pc", "the PC set"),
             (encode(french, "cp1252"), "other", "Windows-1252 / ISO-8859-1"),
             (encode("Ação, pão e informação: É À Ê Í Ó Ú.", "cp850"), "other", "code page 850"),
             (encode(SENTENCES["Spanish"], "mac_roman"), "other", "Mac Roman"),
