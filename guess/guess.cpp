@@ -303,9 +303,69 @@ void Guesser::validate_utf8(unsigned char byte)
         utf8_valid_ = false;
 }
 
+void Guesser::look_for_utf16_mark(const unsigned char* bytes, size_t count, size_t& taken)
+{
+    taken = 0;
+    for (size_t i = 0; i < count && size_ + i < 2; ++i) {
+        if (size_ + i == 0) {
+            utf16_first_byte_ = bytes[i];
+            continue;
+        }
+        const unsigned mark = utf16_first_byte_ << 8 | bytes[i];
+        utf16_ = mark == 0xFFFE ? Utf16::le : mark == 0xFEFF ? Utf16::be : Utf16::no;
+        taken = i + 1;
+    }
+}
+
+// The units of UTF-16 text: surrogates in pairs, and neither U+0000 nor
+// the control codes that make a file binary, nor the noncharacters FFFEh
+// and FFFFh. Gives how many bytes were read as UTF-16.
+size_t Guesser::read_utf16(const unsigned char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        utf16_zero_bytes_ += bytes[i] == 0;
+        if (!utf16_odd_) {
+            utf16_first_byte_ = bytes[i];
+            utf16_odd_ = true;
+            continue;
+        }
+        utf16_odd_ = false;
+        const unsigned unit = utf16_ == Utf16::le ? bytes[i] << 8 | utf16_first_byte_
+                                                  : utf16_first_byte_ << 8 | bytes[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
+        const bool control = unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\f' && unit != '\r' &&
+                             unit != 0x1A && unit != 0x1B;
+        if (utf16_low_surrogate_due_ != low || control || unit == 0xFFFE || unit == 0xFFFF) {
+            // Not UTF-16: what was read of it still counts as bytes.
+            utf16_ = Utf16::no;
+            nuls_ += utf16_zero_bytes_;
+            high_bytes_ += 1;
+            return i + 1;
+        }
+        utf16_low_surrogate_due_ = high;
+    }
+    return count;
+}
+
 void Guesser::read(const unsigned char* bytes, size_t count)
 {
+    size_t taken = 0;
+    if (utf16_ == Utf16::unknown)
+        look_for_utf16_mark(bytes, count, taken);
     size_ += count;
+    if (utf16_ == Utf16::le || utf16_ == Utf16::be) {
+        const size_t read = read_utf16(bytes + taken, count - taken);
+        if (utf16_ != Utf16::no)
+            return;
+        taken += read;
+    } else {
+        taken = 0;
+    }
+    read_8_bit(bytes + taken, count - taken);
+}
+
+void Guesser::read_8_bit(const unsigned char* bytes, size_t count)
+{
     if (decided())
         return;
     size_t i = 0;
@@ -351,6 +411,12 @@ Result Guesser::result() const
     Result result{};
     if (size_ == 0) {
         result.verdict = Verdict::empty;
+        return result;
+    }
+    if (utf16_ == Utf16::le || utf16_ == Utf16::be) {
+        result.verdict = Verdict::utf16;
+        result.big_endian = utf16_ == Utf16::be;
+        result.cut = utf16_odd_ || utf16_low_surrogate_due_;
         return result;
     }
     if (nuls_ != 0 || stray_controls_ * 64 > size_) {
@@ -407,7 +473,7 @@ Result Guesser::result() const
 
 const char* word_of(Verdict verdict)
 {
-    constexpr const char* words[] = {"empty", "ascii", "utf-8", "alternate", "pc", "other", "binary", "unsure"};
+    constexpr const char* words[] = {"empty", "ascii", "utf-8", "utf-16", "alternate", "pc", "other", "binary", "unsure"};
     static_assert(sizeof words / sizeof *words == verdict_count);
     return words[static_cast<unsigned>(verdict)];
 }
@@ -450,6 +516,11 @@ unsigned describe(const Result& result, char* out)
         break;
     case Verdict::utf8:
         line.add(result.cut ? "UTF-8 text, cut inside its last character" : "UTF-8 text");
+        break;
+    case Verdict::utf16:
+        line.add(result.big_endian ? "UTF-16 text, big-endian" : "UTF-16 text, little-endian");
+        if (result.cut)
+            line.add(", cut inside its last character");
         break;
     case Verdict::alternate:
     case Verdict::pc:

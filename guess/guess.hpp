@@ -6,7 +6,7 @@
 
 namespace guess {
 
-enum class Verdict { empty, ascii, utf8, alternate, pc, other, binary, unsure };
+enum class Verdict { empty, ascii, utf8, utf16, alternate, pc, other, binary, unsure };
 inline constexpr unsigned verdict_count = static_cast<unsigned>(Verdict::unsure) + 1;
 
 // The 8-bit sets that a file is read in; each is read through its own
@@ -27,8 +27,10 @@ struct Result {
     // of a language the model may not hold, and none is named).
     unsigned language;
     bool language_decided;
-    // A UTF-8 file that ends inside its last character.
+    // A UTF-8 or UTF-16 file that ends inside its last character.
     bool cut;
+    // UTF-16 with the byte-order mark of big-endian (FE FF).
+    bool big_endian;
 };
 
 // The bytes of one file, fed in any pieces; constant memory, whatever the
@@ -39,10 +41,17 @@ public:
     void read(const unsigned char* bytes, size_t count);
     Result result() const;
     // True once no more bytes can change the verdict: a NUL makes a file
-    // binary, whatever follows.
-    bool decided() const { return nuls_ != 0; }
+    // binary, whatever follows, but in UTF-16.
+    bool decided() const { return nuls_ != 0 && utf16_ != Utf16::le && utf16_ != Utf16::be; }
 
 private:
+    // A file that begins with a byte-order mark of UTF-16 is read as UTF-16
+    // while its code units are text's; at the first that is not, its bytes
+    // are read as any other file's from there.
+    enum class Utf16 : unsigned char { unknown, le, be, no };
+    void look_for_utf16_mark(const unsigned char* bytes, size_t count, size_t& taken);
+    size_t read_utf16(const unsigned char* bytes, size_t count);
+    void read_8_bit(const unsigned char* bytes, size_t count);
     void score_pair(unsigned char before, unsigned char byte);
     void score_ascii_pair(unsigned char before, unsigned char byte);
     void validate_utf8(unsigned char byte);
@@ -60,6 +69,12 @@ private:
     unsigned utf8_low_, utf8_high_;
     bool utf8_valid_;
     unsigned char last_;
+    Utf16 utf16_;
+    unsigned char utf16_first_byte_;
+    // A byte of a code unit read, and a high surrogate waiting for its low one.
+    bool utf16_odd_;
+    bool utf16_low_surrogate_due_;
+    unsigned long long utf16_zero_bytes_;
     // What each candidate costs, in quarters of a bit: the part that every
     // language shares, and the letters' part for each language.
     unsigned long long common_[candidate_count];

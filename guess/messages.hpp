@@ -6,8 +6,8 @@ namespace guess::messages {
 inline constexpr char usage[] =
     "usage: altguess FILE...\n"
     "Says which character set each file is in: one line per file, its name, a colon\n"
-    "and a space, then one of empty, ascii, utf-8, alternate, pc, other, binary or\n"
-    "unsure, and words for people.\n";
+    "and a space, then one of empty, ascii, utf-8, utf-16, alternate, pc, other,\n"
+    "binary or unsure, and words for people.\n";
 inline constexpr char program[] = "altguess: ";
 inline constexpr char cannot_be_opened[] = ": cannot be opened";
 inline constexpr char cannot_be_read[] = ": cannot be read";

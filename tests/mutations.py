@@ -109,6 +109,13 @@ FAULTS = [
     ("guess", "guess/run.cpp", "*text >= 0x20 && *text != 0x7F", "*text != 0", "^altguess$"),
     ("guess", "guess/run.cpp", "const unsigned char high = first == 0xED ? 0x9F", "const unsigned char high = first == 0xED ? 0xBF",
      "^altguess$"),
+    ("guess", "guess/guess.cpp", "if (utf16_low_surrogate_due_ != low || control",
+     "if (control", "^altguess$"),
+    ("guess", "guess/guess.cpp", "result.language_decided = ended.high_letters_[best] != 0;",
+     "result.language_decided = true;", "^altguess$"),
+    ("guess", "guess/guess.hpp", "bool decided() const { return nuls_ != 0 && utf16_ != Utf16::le",
+     "bool decided() const { return nuls_ != 0 || utf16_ != Utf16::le", "^altguess$"),
+    ("page", "platform/web/worker.js", "      utf16 ??= markOfUtf16(value);\n", "", "web_page_chromium"),
     ("guess", "platform/posix/guess_services.cpp", "const int descriptor = stream >= 0 ?",
      "const int descriptor = stream >= 99 ?", "^altguess$"),
 ]

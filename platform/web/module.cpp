@@ -253,14 +253,15 @@ __attribute__((export_name("guess_read"))) int guess_read(unsigned count)
 }
 
 // The verdict in the low byte (guess::Verdict), then the likeliest set and
-// the next (guess::Candidate), a byte each; the line for people is made at
-// the same time, in `guess_words`, `guess_words_length` bytes long.
+// the next (guess::Candidate), a byte each, then 1 for UTF-16 that is
+// big-endian; the line for people is made at the same time, in
+// `guess_words`, `guess_words_length` bytes long.
 __attribute__((export_name("guess_result"))) unsigned guess_result()
 {
     const guess::Result result = guesser.result();
     guess_line_length = guess::describe(result, guess_line);
     return static_cast<unsigned>(result.verdict) | static_cast<unsigned>(result.set) << 8 |
-           static_cast<unsigned>(result.second) << 16;
+           static_cast<unsigned>(result.second) << 16 | (result.big_endian ? 1u << 24 : 0u);
 }
 
 // The verdicts' and the sets' names by the numbers that guess_result gives.

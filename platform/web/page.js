@@ -274,11 +274,13 @@ function preview(bytes, set) {
   return text;
 }
 
-// The first lines of UTF-8 text; a character cut off at the end of the bytes
-// kept is left out.
+const isUtf16 = (set) => set === "utf-16le" || set === "utf-16be";
+
+// The first lines of UTF-8 text (or of UTF-16 text, named by `set`); a
+// character cut off at the end of the bytes kept is left out.
 // Control codes show as Unicode's pictures of them (␀, ␛...), as the chart
 // shows them; a line end is a line end.
-const textPreview = (bytes) => new TextDecoder().decode(bytes, { stream: true }).split("\n").slice(0, 12).join("\n")
+const textPreview = (bytes, set = "utf-8") => new TextDecoder(set).decode(bytes, { stream: true }).split("\n").slice(0, 12).join("\n")
   .replace(/\r(?=\n|$)/g, "").replace(/[\x00-\x08\x0b-\x1f\x7f]/g, (c) => String.fromCodePoint(c === "\x7f" ? 0x2421 : 0x2400 + c.charCodeAt(0)));
 
 // A character as the report names it: spaces, controls and marks of no width
@@ -301,6 +303,8 @@ function replacedReport(to, { replaced, others }) {
 }
 
 function lossReport(from, to, made) {
+  // UTF-16 becomes UTF-8 whole, and either set as UTF-8 text does.
+  if (isUtf16(from)) return to === "utf-8" ? "Nothing lost." : replacedReport(to, made);
   if (from === "utf-8") return replacedReport(to, made);
   const counts = lostOf(from, to, made.tallies);
   return counts.size ? "Lost: " + [...counts].map(([what, n]) => `${what}, ${times(n)}`).join("; ") + "." : "Nothing lost.";
@@ -571,9 +575,10 @@ async function togglePreview(line) {
     byId("source-view").textContent = preview(source, first);
     byId("result-view").textContent = preview(source, second);
   } else {
-    byId("source-caption").textContent = from === "utf-8" ? "The text" : "As the old machine shows it";
+    const text = from === "utf-8" || isUtf16(from);
+    byId("source-caption").textContent = text ? "The text" : "As the old machine shows it";
     byId("result-caption").textContent = "The result";
-    byId("source-view").textContent = from === "utf-8" ? textPreview(source) : preview(source, from);
+    byId("source-view").textContent = text ? textPreview(source, from) : preview(source, from);
     byId("result-view").textContent = to === "utf-8" ? textPreview(result) : preview(result, to);
   }
   views.hidden = false;
@@ -595,7 +600,8 @@ function failureOf(file, error) {
   const { reason, offset, read, message } = error instanceof Failed ? error.said : { reason: "fault", message: described(error) };
   if (error instanceof TooLarge) return `: its result, ${sizeOf(error.size)}, is more than this browser can keep; nothing to save.`;
   if (reason === "not-utf-8") return ` is not UTF-8 text: its byte at offset ${offset} is not part of a character; nothing to save.`;
-  if (reason === "utf-16") return " looks like UTF-16 text, which this page does not read: convert it into UTF-8 first (iconv -f UTF-16 -t UTF-8); nothing to save.";
+  if (reason === "utf-16") return " looks like UTF-16 text without the mark that says so, which this page does not read: convert it into UTF-8 first (iconv -f UTF-16LE -t UTF-8); nothing to save.";
+  if (reason === "not-utf-16") return " begins as UTF-16 text but is not UTF-16 further on; nothing to save.";
   if (reason === "changed") return ` changed while it was read (${read} bytes of ${file.size}); nothing to save.`;
   if (reason === "unreadable") return " could not be read.";
   if (reason === "unwritable") return ": its result could not be written into the folder; nothing saved.";

@@ -206,12 +206,14 @@ async function guessOf(nextPiece) {
   const result = translator.guess_result();
   const line = new TextDecoder().decode(new Uint8Array(translator.memory.buffer, translator.guess_words(), translator.guess_words_length()));
   return { verdict: verdicts[result & 0xff], set: candidates[(result >> 8) & 0xff], second: candidates[(result >> 16) & 0xff],
-    words: line.slice(line.indexOf("  ") + 2) };
+    bigEndian: (result >> 24) === 1, words: line.slice(line.indexOf("  ") + 2) };
 }
 
 // Where a file's own set is what the page reads it from: ASCII, the same in
 // every set, from the alternate set, whose codes below 80h are ASCII's.
+// UTF-16 text is read as the text it is.
 function sourceOf(found) {
+  if (found.verdict === "utf-16") return found.bigEndian ? "utf-16be" : "utf-16le";
   return found.verdict === "utf-8" ? "utf-8" : found.verdict === "pc" ? "pc" : "alternate";
 }
 
@@ -229,7 +231,7 @@ function heldBack(found, from, to) {
   // stops being UTF-8.
   if (from === "utf-8") return null;
   const looksLike = verdict === "other" ? found.set : verdict;
-  return [...candidates, "utf-8"].includes(looksLike) && looksLike !== from ? "looks" : null;
+  return [...candidates, "utf-8", "utf-16"].includes(looksLike) && looksLike !== from ? "looks" : null;
 }
 
 // The file, read a piece at a time, while the next piece is read: a slice
@@ -263,40 +265,70 @@ function piecesOf(file) {
 
 // The pieces are gathered in the module's block, translated there when it
 // is full, and what they become goes from the module's memory to the sink.
+// UTF-16 text, found so or marked so, goes in as the same text in UTF-8.
 async function convertInto(sink, file, from, to, nextPiece) {
+  let utf16 = from.startsWith("utf-16") ? from : null;
+  if (utf16) from = "utf-8";
+  // UTF-16 into UTF-8 loses nothing, and asks nothing of the module.
+  const asItIs = from === "utf-8" && to === "utf-8";
   translator.start_tally();
   if (from === "utf-8") translator.utf8_start(to === "pc" ? 1 : 0);
+  let decoder = null;
   let done = 0;
   let shown = 0;
   let filled = 0;
-  for (;;) {
-    const value = await nextPiece();
-    if (!value) break;
-    if (from === "utf-8" && done === 0 && looksUtf16(value)) throw new Failed({ reason: "utf-16" });
-    for (let at = 0; at < value.length;) {
-      const taken = Math.min(value.length - at, blockSize - filled);
-      block().set(value.subarray(at, at + taken), filled);
+  const take = async (bytes) => {
+    if (asItIs) return bytes.length && sink.write(bytes);
+    for (let at = 0; at < bytes.length;) {
+      const taken = Math.min(bytes.length - at, blockSize - filled);
+      block().set(bytes.subarray(at, at + taken), filled);
       filled += taken;
       at += taken;
-      done += taken;
       if (filled === blockSize) {
         await sink.write(translateBlock(filled, from, to, false));
         filled = 0;
       }
-      // A hundred steps at most: each redraw of the bar costs the page.
-      if (file.size && (done === file.size || done / file.size - shown >= 0.01)) {
-        shown = done / file.size;
-        postMessage({ kind: "progress", done });
-      }
+    }
+  };
+  for (;;) {
+    const value = await nextPiece();
+    if (!value) break;
+    if (done === 0 && from === "utf-8") {
+      utf16 ??= markOfUtf16(value);
+      if (!utf16 && looksUtf16(value)) throw new Failed({ reason: "utf-16" });
+      if (utf16) decoder = new TextDecoder(utf16, { fatal: true });
+    }
+    done += value.length;
+    await take(decoder ? fromUtf16(decoder, value) : value);
+    // A hundred steps at most: each redraw of the bar costs the page.
+    if (file.size && (done === file.size || done / file.size - shown >= 0.01)) {
+      shown = done / file.size;
+      postMessage({ kind: "progress", done });
     }
   }
-  if (filled || from === "utf-8") await sink.write(translateBlock(filled, from, to, true));
+  if (decoder) await take(fromUtf16(decoder, null));
+  if (!asItIs && (filled || from === "utf-8")) await sink.write(translateBlock(filled, from, to, true));
   // A file that changed while it was read gives what it had at no moment.
   if (done !== file.size) throw new Failed({ reason: "changed", read: done });
   const blob = await sink.finish();
   return { kind: "converted", blob,
     tallies: new Uint32Array(translator.memory.buffer, translator.tallies(), 256).slice(),
-    ...(from === "utf-8" ? replacedOf(to) : {}) };
+    ...(from === "utf-8" && !asItIs ? replacedOf(to) : {}) };
+}
+
+// The byte-order mark's decoder label, or null.
+function markOfUtf16(bytes) {
+  return bytes[0] === 0xff && bytes[1] === 0xfe ? "utf-16le" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be" : null;
+}
+
+// A piece of UTF-16 text as UTF-8, its mark left out; null for the end,
+// where a character cut short is no text.
+function fromUtf16(decoder, bytes) {
+  try {
+    return new TextEncoder().encode(bytes ? decoder.decode(bytes, { stream: true }) : decoder.decode());
+  } catch {
+    throw new Failed({ reason: "not-utf-16" });
+  }
 }
 
 async function copyInto(sink, file, nextPiece) {
@@ -312,11 +344,10 @@ async function copyInto(sink, file, nextPiece) {
   return { kind: "converted", blob: await sink.finish() };
 }
 
-// UTF-16 text: a byte-order mark of UTF-16, or, in its first 4096 bytes, a
-// NUL in every other byte of the most part, as text in Latin letters has it.
+// UTF-16 text without a byte-order mark: in its first 4096 bytes, a NUL in
+// every other byte of the most part, as text in Latin letters has it.
 // Such text is valid UTF-8 only by accident, full of NULs.
 function looksUtf16(bytes) {
-  if ((bytes[0] === 0xff && bytes[1] === 0xfe) || (bytes[0] === 0xfe && bytes[1] === 0xff)) return true;
   const head = bytes.subarray(0, 4096 & ~1);
   let even = 0, odd = 0;
   for (let at = 0; at < head.length; at += 2) { even += head[at] === 0; odd += head[at + 1] === 0; }

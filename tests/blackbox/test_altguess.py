@@ -87,6 +87,13 @@ class Altguess(unittest.TestCase):
             (encode(french, "cp1252"), "other", "Windows-1252 / ISO-8859-1"),
             (encode("Ação, pão e informação: É À Ê Í Ó Ú.", "cp850"), "other", "code page 850"),
             (encode(SENTENCES["Spanish"], "mac_roman"), "other", "Mac Roman"),
+            ("\ufeffcafé 😀\r\n".encode("utf-16-le"), "utf-16", "UTF-16 text, little-endian"),
+            ("\ufeffcafé 😀\r\n".encode("utf-16-be"), "utf-16", "UTF-16 text, big-endian"),
+            ("\ufeffcafé 😀".encode("utf-16-le")[:-1], "utf-16", "UTF-16 text, little-endian, cut inside its last character"),
+            ("\ufeffcafé \ud83d".encode("utf-16-le", "surrogatepass"), "utf-16", "UTF-16 text, little-endian, cut inside its last character"),
+            # A lone low surrogate, and U+0000, are no UTF-16 text.
+            ("\ufeffab".encode("utf-16-le") + b"\x00\xdc" + "cd".encode("utf-16-le"), "binary", "not text"),
+            ("\ufeffab\x00c".encode("utf-16-le"), "binary", "not text"),
             (b"\x00\x01\x02binary\x00", "binary", "not text"),
             (bytes(range(1, 32)) * 4, "binary", "not text"),
             # One letter above 7Fh: é in the alternate set is ┼ in the PC's,

@@ -784,23 +784,45 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       "surrogate.txt": [Buffer.from("ab\xed\xa0\x80", "latin1"), 2],
       "overlong.txt": [Buffer.from("\xc0\xaf", "latin1"), 0],
       "cut.txt": [Buffer.concat([Buffer.from("x".repeat(70000)), Buffer.from([0xe2, 0x82])]), 70000] };
-    // UTF-16, with its byte-order mark or without, which is valid UTF-8 by
-    // accident, full of NULs.
-    const utf16 = { "marked.txt": Buffer.from("\ufeffcaf\u00e9\n", "utf16le"), "unmarked.txt": Buffer.from("plain text\n", "utf16le") };
+    // UTF-16 without its byte-order mark, which is valid UTF-8 by accident,
+    // full of NULs; with the mark, it is read as the text it is.
+    const utf16 = { "unmarked.txt": Buffer.from("plain text\n", "utf16le") };
     for (const [name, data] of Object.entries(utf16)) writeFileSync(join(folder, name), data);
+    writeFileSync(join(folder, "marked.txt"), Buffer.from("\ufeffcaf\u00e9\n", "utf16le"));
     const paths = Object.entries(bad).map(([name, [data]]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
     writeFileSync(join(folder, "good.txt"), "good\n");
-    await choose("utf-8", "pc", [...paths, ...Object.keys(utf16).map((name) => join(folder, name)), join(folder, "good.txt")]);
+    await choose("utf-8", "pc", [...paths, ...Object.keys(utf16).map((name) => join(folder, name)), join(folder, "marked.txt"),
+      join(folder, "good.txt")]);
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     const said = await textOf(".lost");
     for (const [name, [, offset]] of Object.entries(bad))
       assert.ok(said.includes(`${name} is not UTF-8 text: its byte at offset ${offset} is not part of a character; nothing to save.`), said.join("\n"));
     for (const name of Object.keys(utf16))
-      assert.ok(said.includes(`${name} looks like UTF-16 text, which this page does not read: convert it into UTF-8 first (iconv -f UTF-16 -t UTF-8); nothing to save.`), said.join("\n"));
-    assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), ["good.pc"]);
-    assert.equal(await page().$eval("#status", (p) => p.textContent), "Done; 6 not converted.");
+      assert.ok(said.includes(`${name} looks like UTF-16 text without the mark that says so, which this page does not read: convert it into UTF-8 first (iconv -f UTF-16LE -t UTF-8); nothing to save.`), said.join("\n"));
+    assert.deepEqual(await savedBy("a[download]"), { "good.pc": Buffer.from("good\n"), "marked.pc": Buffer.from("caf\x82\n", "latin1") });
+    assert.equal(await page().$eval("#status", (p) => p.textContent), "Done; 5 not converted.");
     // UTF-8 text is not made into UTF-8 again.
     assert.equal(await page().$eval('input[name="to"][value="utf-8"]', (input) => input.disabled), true);
+  });
+
+  it("reads UTF-16 with its byte-order mark as the text it is, either way round", async () => {
+    const text = "Où est la fenêtre? Le garçon a déjà mangé. 😀\r\n".repeat(40);
+    const files = { "le.txt": Buffer.from("\ufeff" + text, "utf16le"),
+      "be.txt": Buffer.from(Buffer.from("\ufeff" + text, "utf16le").swap16()),
+      "broken.txt": Buffer.concat([Buffer.from("\ufeffab", "utf16le"), Buffer.from([0x00, 0xdc])]) };
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    await choose("own", "utf-8", paths);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await savedBy("a[download]"), { "le.utf8.txt": Buffer.from(text), "be.utf8.txt": Buffer.from(text) });
+    const lines = await textOf("#results li");
+    assert.match(lines.find((line) => line.startsWith("le.txt")), /From UTF-16 text, little-endian: Nothing lost/);
+    assert.match(lines.find((line) => line.startsWith("be.txt")), /From UTF-16 text, big-endian: Nothing lost/);
+    assert.match(lines.find((line) => line.startsWith("broken.txt")), /Is not text; not converted/);
+    // Into the alternate set, what it lacks replaced as from UTF-8.
+    await choose("own", "alternate", [paths[0]]);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(Object.values(await savedBy("a[download]")), [iconv("UTF-8", charmap, text.replaceAll("😀", "."))]);
+    assert.match((await textOf(".lost"))[0], /Replaced: 😀 to \., 40 times\./);
   });
 
   it("says so of a file that cannot be read", async () => {
