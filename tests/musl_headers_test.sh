@@ -7,7 +7,7 @@
 #   tests/musl_headers_test.sh SOURCE_DIR CXX
 set -eu
 source=$1 cxx=$2
-musl=/usr/include/$("$cxx" -print-multiarch | sed "s/-gnu.*$/-musl/")
+musl=/usr/include/$(uname -m)-linux-musl
 [ -f "$musl/stdio.h" ] || { echo "FAIL: musl's headers are needed in $musl (musl-dev, scripts/install-deps)"; exit 1; }
 compiler_headers=$("$cxx" -print-file-name=include)
 status=0

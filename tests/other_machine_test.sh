@@ -85,7 +85,8 @@ python3 -c "import sys; sys.stdout.write(''.join([l for l in open(sys.argv[1], e
 cp "$source/examples/menu.alt" "$source/examples/menu.pc" .
 for set in ALTERNATE IBM437 ISO-8859-1 CP1252 KOI8-R UTF-16LE; do
     for text in text short; do
-        GCONV_PATH=$host/gconv iconv -c -f UTF-8 -t $set $text.utf8 > "$text.$set"
+        # glibc 2.41 gives status 1 for what -c leaves out; the rest is written.
+        GCONV_PATH=$host/gconv iconv -c -f UTF-8 -t $set $text.utf8 > "$text.$set" || true
     done
 done
 head -c 4096 random > random.4k
