@@ -109,6 +109,8 @@ FAULTS = [
     ("guess", "guess/run.cpp", "*text >= 0x20 && *text != 0x7F", "*text != 0", "^altguess$"),
     ("guess", "guess/run.cpp", "const unsigned char high = first == 0xED ? 0x9F", "const unsigned char high = first == 0xED ? 0xBF",
      "^altguess$"),
+    ("guess", "guess/guess.cpp", "stray_controls_ * 64 > size_", "stray_controls_ * 64 >= size_", "^Guess\\."),
+    ("guess", "guess/guess.cpp", "        if (byte == 0xED)\n            utf8_high_ = 0x9F;\n", "", "^Guess\\."),
     ("guess", "guess/guess.cpp", "if (utf16_low_surrogate_due_ != low || control",
      "if (control", "^altguess$"),
     ("guess", "guess/guess.cpp", "result.language_decided = ended.high_letters_[best] != 0;",
