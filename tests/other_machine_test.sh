@@ -48,7 +48,7 @@ b=$work/build
 [ "$(od -An -j5 -N1 -tu1 "$b/alttopc" | tr -d ' ')" = "$elf_data" ] || fail "$b/alttopc is not $machine's"
 
 ctest --test-dir "$b" -j 4 --output-on-failure -R \
-    '^((BlockLoop|TranslateBlock|FaultInjection|WindowsFileIdentity|StreamNames)\..*|gconv_in_pieces|gconv_descriptors|gconv_next_step_not_found|kernel_tests)$' ||
+    '^((BlockLoop|TranslateBlock|FaultInjection|WindowsFileIdentity|StreamNames|Guess)\..*|gconv_in_pieces|gconv_descriptors|gconv_next_step_not_found|kernel_tests)$' ||
     fail "the tests of the $machine build"
 
 # What the host tests read of the programs' files, read with that machine's tools.
