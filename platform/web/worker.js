@@ -277,9 +277,18 @@ async function convertInto(sink, file, from, to, nextPiece) {
   let done = 0;
   let shown = 0;
   let filled = 0;
-  const take = async (bytes) => {
-    if (asItIs) return bytes.length && sink.write(bytes);
-    for (let at = 0; at < bytes.length;) {
+  // A hundred steps at most: each redraw of the bar costs the page.
+  const progress = (at) => {
+    if (file.size && (at === file.size || at / file.size - shown >= 0.01)) {
+      shown = at / file.size;
+      postMessage({ kind: "progress", done: at });
+    }
+  };
+  // The bytes that a piece of `read` bytes of the file became, gathered in
+  // the block; the progress of the file is told as the block fills.
+  const take = async (bytes, read) => {
+    if (asItIs && bytes.length) await sink.write(bytes);
+    for (let at = 0; !asItIs && at < bytes.length;) {
       const taken = Math.min(bytes.length - at, blockSize - filled);
       block().set(bytes.subarray(at, at + taken), filled);
       filled += taken;
@@ -288,7 +297,10 @@ async function convertInto(sink, file, from, to, nextPiece) {
         await sink.write(translateBlock(filled, from, to, false));
         filled = 0;
       }
+      progress(done + Math.floor(read * at / bytes.length));
     }
+    done += read;
+    progress(done);
   };
   for (;;) {
     const value = await nextPiece();
@@ -298,15 +310,9 @@ async function convertInto(sink, file, from, to, nextPiece) {
       if (!utf16 && looksUtf16(value)) throw new Failed({ reason: "utf-16" });
       if (utf16) decoder = new TextDecoder(utf16, { fatal: true });
     }
-    done += value.length;
-    await take(decoder ? fromUtf16(decoder, value) : value);
-    // A hundred steps at most: each redraw of the bar costs the page.
-    if (file.size && (done === file.size || done / file.size - shown >= 0.01)) {
-      shown = done / file.size;
-      postMessage({ kind: "progress", done });
-    }
+    await take(decoder ? fromUtf16(decoder, value) : value, value.length);
   }
-  if (decoder) await take(fromUtf16(decoder, null));
+  if (decoder) await take(fromUtf16(decoder, null), 0);
   if (!asItIs && (filled || from === "utf-8")) await sink.write(translateBlock(filled, from, to, true));
   // A file that changed while it was read gives what it had at no moment.
   if (done !== file.size) throw new Failed({ reason: "changed", read: done });
