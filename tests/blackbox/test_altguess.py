@@ -15,6 +15,8 @@ BUILD = Path(__file__).resolve().parents[2] / "build"
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", BUILD))
 ALTGUESS = PROGRAM_DIR / "altguess"
 GCONV = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
+# LeakSanitizer cannot run under strace, which the sanitized build's tests use.
+UNDER_PTRACE = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 
 # A sentence of each language, written here, in the letters it uses.
 SENTENCES = {
@@ -191,13 +193,18 @@ class Altguess(unittest.TestCase):
         sparse = self.folder / "sparse"
         with open(sparse, "wb") as file:
             file.truncate(2 << 30)
-        made = subprocess.run(["strace", "-c", "-e", "trace=read", str(ALTGUESS), "/dev/zero", "sparse"],
-                              capture_output=True, cwd=self.folder, timeout=60)
+        made = subprocess.run(["strace", "-o", "calls", "-e", "trace=openat,read", str(ALTGUESS), "/dev/zero", "sparse"],
+                              capture_output=True, cwd=self.folder, timeout=60, env=UNDER_PTRACE)
         self.assertEqual(made.stdout, b"/dev/zero: binary  not text\nsparse: binary  not text\n")
-        # strace -c's row: % time, seconds, usecs/call, calls, [errors,] syscall.
-        row = next(line.split() for line in made.stderr.decode().splitlines() if line.endswith(" read"))
-        reads = int(row[3])
-        self.assertLess(reads, 10, made.stderr.decode())
+        # The reads of each file, by the descriptor it was opened as (a
+        # sanitizer's own reads of /proc are no file's).
+        reads, opened = {"/dev/zero": 0, "sparse": 0}, {}
+        for call in (self.folder / "calls").read_text().splitlines():
+            if (named := re.match(r'openat\(AT_FDCWD, "([^"]*)".*= (\d+)$', call)):
+                opened[named.group(2)] = named.group(1)
+            elif (read := re.match(r"read\((\d+),", call)) and opened.get(read.group(1)) in reads:
+                reads[opened[read.group(1)]] += 1
+        self.assertEqual(reads, {"/dev/zero": 1, "sparse": 1})
 
     def test_standard_input_of_any_kind(self):
         # A socket, as node's spawnSync gives it, has no name to open again.
@@ -216,7 +223,7 @@ class Altguess(unittest.TestCase):
         for name in ["one", "two: three"]:
             (self.folder / name).write_bytes(b"plain\n")
         made = subprocess.run(["strace", "-e", "trace=write", "-e", "signal=none", str(ALTGUESS), "one", "two: three"],
-                              capture_output=True, cwd=self.folder, timeout=60)
+                              capture_output=True, cwd=self.folder, timeout=60, env=UNDER_PTRACE)
         writes = [line for line in made.stderr.decode().splitlines() if line.startswith("write(1,")]
         self.assertEqual(len(writes), 2, made.stderr.decode())
 
