@@ -327,7 +327,7 @@ async function kept(blob, from = 0) {
 
 // The source's name with the new set's part in place of its own: the part
 // that says its set (.alt, .pc, .utf8.txt, .utf8), else its last extension,
-// is taken off (a name that only begins with a dot keeps all of it), and
+// is taken off, and
 // .alt, .pc or .utf8.txt put on: letter.alt becomes letter.utf8.txt, and
 // today.utf8.txt today.alt. A name that is taken already, in any case, by an
 // earlier result or by a folder of the results, gets " (2)", " (3)"... before
@@ -363,8 +363,11 @@ function nameFor(sourcePath, to, taken) {
 // take 255, and a browser saves into the name with its own ending added
 // (Chromium's .crdownload), failing without a word where that is longer.
 const partsOf = (path) => path.split("/").filter((part) => part !== "" && part !== "." && part !== "..").map(cleaned);
+// A name's leading dots would hide the result, and Windows drops trailing dots
+// and spaces: each is a "_".
 const cleaned = (name) => name.replace(/[\\:*?"<>|\p{Cc}\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu, "_")
-  .replace(/^(con|prn|aux|nul|com[1-9]|lpt[1-9])(?=\.|$)/i, "$1_");
+  .replace(/^(con|prn|aux|nul|com[1-9]|lpt[1-9])(?=\.|$)/i, "$1_")
+  .replace(/^\.+|[. ]+$/g, (dots) => "_".repeat(dots.length));
 
 // The folders that the result of a file at this path goes into, in lower
 // case, added to the names that no result may take.

@@ -292,8 +292,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
 
   it("gives each result a name of its own, in its link and in the zip", async () => {
     // Two files of one name from two folders, one that differs only in case,
-    // one of another extension, and one whose name only begins with a dot:
-    // unpacked in one folder, no result of the zip may overwrite another.
+    // one of another extension, and one whose name only begins with a dot,
+    // whose result is not hidden: unpacked in one folder, no result of the
+    // zip may overwrite another.
     // A name of two dots loses its last extension only. Each file has a date
     // of its own, which its entry in the zip keeps, in local time. The
     // results come in the order of the files' names, not as chosen.
@@ -314,7 +315,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // In the order of their names: .profile, MENU.ALT, a.b.alt, menu.alt
     // (from a/), menu.alt (from b/), menu.txt.
     const order = [4, 2, 5, 0, 1, 3];
-    const names = [".profile.pc", "MENU.pc", "a.b.pc", "menu (2).pc", "menu (3).pc", "menu (4).pc"];
+    const names = ["_profile.pc", "MENU.pc", "a.b.pc", "menu (2).pc", "menu (3).pc", "menu (4).pc"];
     assert.deepEqual(await page().$$eval("a[download]", (links) => links.map((a) => a.download)), names);
     await page().click("#all button");
     await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
@@ -334,15 +335,18 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // A name that a folder on Windows cannot hold, one that turns the text
     // around it, one written right to left, and a 255-byte name, whose result
     // is cut to 240 bytes, so that a browser can save it.
+    // Dots that would hide a result, or that Windows would drop, are "_".
     const long = "x".repeat(252) + ".pc";
     const sources = { "a?b*c:d.pc": sample(100), "caf\u00e9 notes.pc": sample(200, 1), "\u202egnp.pc": sample(50, 2),
-      "\u05e9\u05dc\u05d5\u05dd.pc": sample(60, 4), [long]: sample(10, 3) };
+      "\u05e9\u05dc\u05d5\u05dd.pc": sample(60, 4), [long]: sample(10, 3), "...": sample(20, 5), "..hidden.pc": sample(30, 6),
+      ".profile.pc": sample(40, 7), "end..pc": sample(50, 8) };
     const saved = await convert(sources, "pc", "utf-8");
     const names = ["a_b_c_d.utf8.txt", "caf\u00e9 notes.utf8.txt", "x".repeat(231) + ".utf8.txt",
-      "\u05e9\u05dc\u05d5\u05dd.utf8.txt", "_gnp.utf8.txt"];
-    assert.deepEqual(Object.keys(saved), names);
+      "\u05e9\u05dc\u05d5\u05dd.utf8.txt", "_gnp.utf8.txt", "___.utf8.txt", "__hidden.utf8.txt", "_profile.utf8.txt",
+      "end_.utf8.txt"];
+    assert.deepEqual(Object.keys(saved).sort(), [...names].sort());
     // Names in the page are isolated from the words around them.
-    assert.deepEqual(await page().$$eval(".name", (names) => names.map((n) => n.firstChild.nodeName)), Array(5).fill("BDI"));
+    assert.deepEqual(await page().$$eval(".name", (names) => names.map((n) => n.firstChild.nodeName)), Array(9).fill("BDI"));
     await page().click("#all button");
     await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
     writeFileSync(join(folder, "converted.zip"), (await savedBy('a[download="converted.zip"]'))["converted.zip"]);
