@@ -514,9 +514,11 @@ function showButton(line) {
 // What the page shows of a result made: what was lost, and the link that
 // saves it, drawn with its line.
 function showMade(line, made, entry, from, to, folder) {
+  // The set said beside the result: the one the page found, or the one the
+  // user chose for a file held back.
   const said = made.kept ? `${alreadySaid(made.found)}; kept as it is.`
     : (made.found && made.found.verdict !== "ascii" && made.found.verdict !== "empty"
-      ? `From ${made.found.words}: ` : "") + lossReport(from, to, made);
+      ? `From ${made.found.words}: ` : made.chosen ? `From ${setName[from]}: ` : "") + lossReport(from, to, made);
   Object.assign(line, { report: [said], lost: !made.kept && !said.endsWith("Nothing lost."), entry, from, to, folder,
     actions: null, views: null });
   line.save = () => {
@@ -866,7 +868,7 @@ async function convertHeld(line, entry, from, to, folder, run, anyway) {
     if (run !== page.conversions) return;
     Object.assign(entry, { blob: made.blob, modified: entry.file.lastModified });
     page.saved.push(entry);
-    showMade(line, made, entry, from, to, folder);
+    showMade(line, { ...made, chosen: true }, entry, from, to, folder);
     const status = byId("status");
     status.textContent = status.textContent.replace(/ \d+ waits? for a choice\.$/,
       waitingFor(results.lines.filter((other) => other.actions).length));

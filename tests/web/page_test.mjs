@@ -231,6 +231,8 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     await page().click('button[aria-label^="From the PC set"]');
     await waitFor("document.querySelectorAll('a[download]').length === 4");
     assert.deepEqual((await savedBy('a[download="court.utf8.txt"]'))["court.utf8.txt"], Buffer.from("abè"));
+    // Its line says which set the user chose.
+    assert.match((await textOf("#results li")).find((line) => line.startsWith("court.txt")), /From the PC set: Nothing lost\./);
     assert.equal((await textOf("#status"))[0], "Done.");
   });
 
