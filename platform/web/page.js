@@ -814,7 +814,7 @@ function showProgress(line, done, size) {
   if (line.bar) line.bar.value = line.progress;
 }
 
-const waitingFor = (count) => (count ? ` ${count} wait${count === 1 ? "s" : ""} for a choice.` : "");
+const waitingFor = (count) => (count ? ` ${count} ${count === 1 ? "file waits" : "files wait"} for your choice.` : "");
 
 // What the page says of a file in the set to make already.
 function alreadySaid(found) {
@@ -870,7 +870,7 @@ async function convertHeld(line, entry, from, to, folder, run, anyway) {
     page.saved.push(entry);
     showMade(line, { ...made, chosen: true }, entry, from, to, folder);
     const status = byId("status");
-    status.textContent = status.textContent.replace(/ \d+ waits? for a choice\.$/,
+    status.textContent = status.textContent.replace(/ \d+ files? waits? for your choice\.$/,
       waitingFor(results.lines.filter((other) => other.actions).length));
     if (page.saved.length > 1 && !folder) offerZip();
   } catch (error) {

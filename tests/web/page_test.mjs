@@ -222,7 +222,7 @@ describe(`the web page in ${browserName}`, { timeout: 600_000 }, () => {
     assert.match(lines.find((line) => line.startsWith("brief.txt")), /From the PC set \(German\): Nothing lost/);
     assert.match(lines.find((line) => line.startsWith("court.txt")),
       /Cannot tell its set: it reads as the PC set or Mac Roman; not converted\. From the PC set From the alternate set Show/);
-    assert.match(await textOf("#status").then(([status]) => status), /1 waits for a choice/);
+    assert.match(await textOf("#status").then(([status]) => status), /^Done\. 1 file waits for your choice\.$/);
     // The file read in both sets side by side, then converted as chosen.
     await page().click('#results li:has(button[aria-label^="From the PC set"]) .show');
     await waitFor("!document.getElementById('preview').hidden");
