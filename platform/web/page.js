@@ -294,7 +294,10 @@ const times = (n) => (n === 1 ? "once" : n === 2 ? "twice" : `${n} times`);
 
 function replacedReport(to, { replaced, others }) {
   const said = replaced.map(({ character, count, codes }) => {
-    const became = [...codes].map((code) => page.asText[to][code]).join("");
+    // A code below 20h shows as nothing: it is said by its number (¶ to 14h).
+    const anyControl = [...codes].some(isControl);
+    const became = [...codes].map((code) => (isControl(code) ? `${code.toString(16).toUpperCase().padStart(2, "0")}h`
+      : page.asText[to][code])).join(anyControl ? " " : "");
     const shownAs = became === "" ? "nothing" : became === " " ? "a space" : became;
     return `${named(String.fromCodePoint(character))} to ${shownAs}, ${times(count)}`;
   });

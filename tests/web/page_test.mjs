@@ -778,6 +778,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       ["Replaced: ’ to ', 3 times; € to EUR, twice; 字 to ., once; U+00A0 to a space, once."]);
     const [saved] = Object.values(await savedBy("a[download]"));
     assert.deepEqual(saved, Buffer.from("'a'b' 5 EUR 6 EUR . .\n"));
+    // What becomes a code below 20h is said by the code, which shows as nothing.
+    await convert({ "para.txt": Buffer.from("a\u00b6b\n") }, "utf-8", "alternate");
+    assert.deepEqual(await textOf(".lost"), ["Replaced: ¶ to 14h, once."]);
     await convert({ "plain.txt": Buffer.from("\ufeffplain\x1b[0m\r\n") }, "utf-8", "pc");
     assert.deepEqual(await textOf(".lost"), ["Nothing lost."]);
     // One file is shown at once, its control codes as the chart shows them.
