@@ -122,7 +122,8 @@ async function start() {
   page.shown = {
     alternate: alternate.map((c, code) =>
       code in lineEnd ? lineEnd[code] : isControl(code) || (code >= 0x80 && code < 0xa0) ? "\u00b7" : isUnnamed(c) ? "\u25a1" : c),
-    pc: pc.map((c, code) => (code in lineEnd ? lineEnd[code] : c)),
+    // 00h shows as a blank on the PC, as a space here, never as a raw NUL.
+    pc: pc.map((c, code) => (code in lineEnd ? lineEnd[code] : code === 0 ? " " : c)),
   };
   fillChart();
   results.lineHeight = parseFloat(getComputedStyle(document.documentElement).fontSize) * 2.25;

@@ -721,6 +721,9 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const views = await textOf("pre");
     assert.ok(views[0].startsWith("À la carte: Øl, Šnaps — 3 £\n"), views[0]);
     assert.ok(views[1].startsWith("A la carte: Öl, Snaps ─ 3 £\n"), views[1]);
+    // The PC set's 00h shows as the PC shows it, a blank, not as a raw NUL.
+    await convert({ "nul.pc": Buffer.from("a\x00b\r\n") }, "pc", "alternate");
+    assert.equal((await textOf("#source-view"))[0], "a b\n");
   });
 
   it("brings UTF-8 text into either set as the table says", async () => {
