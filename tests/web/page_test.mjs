@@ -465,6 +465,11 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     // Each radio stays on the line of its words, and nothing is wider than the phone.
     assert.deepEqual(await page().$$eval("label", (labels) => labels.filter((l) => l.getClientRects().length !== 1).map((l) => l.textContent)), []);
     assert.ok(await page().evaluate(() => document.documentElement.scrollWidth <= 390));
+    // Nor at 320 px, the chart open.
+    await page().setViewport({ width: 320, height: 800 });
+    await page().evaluate(() => { document.getElementById("chart").open = true; });
+    assert.ok(await page().evaluate(() => document.documentElement.scrollWidth <= 320),
+      await page().evaluate(() => `${document.documentElement.scrollWidth} px wide`));
   });
 
   it("says so when it cannot start, and looks unusable until it has", async () => {
