@@ -118,6 +118,11 @@ FAULTS = [
     ("guess", "guess/guess.hpp", "bool decided() const { return nuls_ != 0 && utf16_ != Utf16::le",
      "bool decided() const { return nuls_ != 0 || utf16_ != Utf16::le", "^altguess$"),
     ("page", "platform/web/worker.js", "      utf16 ??= markOfUtf16(value);\n", "", "web_page_chromium"),
+    ("page", "platform/web/worker.js",
+     "found = await guessOf(own && file.size > readSize ? piecesOf(file) : replayed(first, async () => null));",
+     "found = await guessOf(replayed(first, async () => null));", "web_page_chromium"),
+    ("page", "platform/web/page.js", "made.chosen ? `From ${setName[from]}: ` :", "false ? `` :",
+     "web_page_chromium"),
     ("guess", "platform/posix/guess_services.cpp", "const int descriptor = stream >= 0 ?",
      "const int descriptor = stream >= 99 ?", "^altguess$"),
 ]

@@ -842,6 +842,49 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.match((await textOf(".lost"))[0], /Replaced: 😀 to \., 40 times\./);
   });
 
+  it("holds a file with NULs as not text, and finds a set past 8 MiB of ASCII", async () => {
+    // The guess reads the whole file, not only its first read.
+    const tail = iconv("UTF-8", "CP437", german.repeat(20));
+    const files = { "nuls.txt": Buffer.from("text\x00\x00more\n"), "late.txt": Buffer.concat([Buffer.alloc(9 << 20, "plain ascii\n"), tail]) };
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    await choose("own", "utf-8", paths);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    const lines = await textOf("#results li");
+    assert.match(lines.find((line) => line.startsWith("nuls.txt")), /Is not text; not converted\./);
+    assert.match(lines.find((line) => line.startsWith("late.txt")), /From the PC set( \(\w+\))?: Nothing lost/);
+    // A file held back offers no conversion into the set it would become.
+    await choose("own", "pc", [join(folder, "nuls.txt")]);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await page().$$eval("#results button", (buttons) => buttons.map((b) => b.textContent).filter((t) => t.startsWith("From"))),
+      ["From the alternate set"]);
+  });
+
+  it("puts a held file converted by its button into the zip, and saves a result from the keyboard", async () => {
+    const paths = Object.entries({ "court.txt": Buffer.from("ab\x8a", "latin1"), "long.alt": iconv("UTF-8", charmap, french) })
+      .map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    await choose("own", "utf-8", paths);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    await page().click('button[aria-label^="From the PC set"]');
+    await waitFor("document.querySelectorAll('a[download]').length === 2");
+    await page().click("#all button");
+    await waitFor("document.querySelector('a[download=\"converted.zip\"]') !== null");
+    const zip = (await savedBy('a[download="converted.zip"]'))["converted.zip"];
+    const names = JSON.parse(execFileSync("python3", ["-c",
+      "import io, json, sys, zipfile; print(json.dumps(sorted(zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())).namelist())))"],
+    { input: zip }));
+    assert.deepEqual(names, ["court.utf8.txt", "long.utf8.txt"]);
+    // Focus and Enter, no pointer anywhere: the file itself, not the page's "#".
+    const saved = join(folder, "saved", "long.utf8.txt");
+    rmSync(saved, { force: true });
+    await page().focus('a[download="long.utf8.txt"]');
+    await page().keyboard.press("Enter");
+    for (const deadline = Date.now() + 60_000; !(existsSync(saved) && statSync(saved).size === Buffer.byteLength(french));) {
+      assert.ok(Date.now() < deadline, "not saved from the keyboard");
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.deepEqual(readFileSync(saved), Buffer.from(french));
+  });
+
   it("says so of a file that cannot be read", async () => {
     await convert({ "gone.alt": sample(1000), "kept.alt": sample(100) }, "alternate", "pc");
     unlinkSync(join(folder, "gone.alt"));
