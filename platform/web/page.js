@@ -754,11 +754,16 @@ async function convertAll(folder = null) {
   let held = 0;
   let cancelled = false;
   let firstMade = null;
+  // The status is a live region, which a screen reader reads out at each
+  // change: it says how far the run is once a second at most.
+  let said = performance.now();
   for (const [index, { file, path }] of files.entries()) {
     const line = addLine(path);
     // The count of files done, and how far the current one is.
     const progressed = (done) => {
       showProgress(line, done, file.size);
+      if (performance.now() - said < 1000) return;
+      said = performance.now();
       status.textContent = `Converting ${index + 1} of ${files.length}: ${path}, ${sizeOf(done)} of ${sizeOf(file.size)}…`;
     };
     progressed(0);

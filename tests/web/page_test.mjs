@@ -885,6 +885,22 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.deepEqual(readFileSync(saved), Buffer.from(french));
   });
 
+  it("says how far a run is once a second at most, not at each file", async () => {
+    // The status is a live region: each change is read out.
+    await page().evaluate(() => {
+      window.statusChanges = 0;
+      window.statusWatched = performance.now();
+      new MutationObserver(() => window.statusChanges++)
+        .observe(document.getElementById("status"), { childList: true, characterData: true, subtree: true });
+    });
+    const paths = Array.from({ length: 400 }, (_, i) => { writeFileSync(join(folder, `f${i}.alt`), sample(50, i)); return join(folder, `f${i}.alt`); });
+    await choose("alternate", "pc", paths);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    const [changes, seconds] = await page().evaluate(() => [window.statusChanges, (performance.now() - window.statusWatched) / 1000]);
+    // The start, once a second, and the end.
+    assert.ok(changes <= Math.ceil(seconds) + 3, `${changes} changes in ${seconds.toFixed(1)} s`);
+  });
+
   it("says so of a file that cannot be read", async () => {
     await convert({ "gone.alt": sample(1000), "kept.alt": sample(100) }, "alternate", "pc");
     unlinkSync(join(folder, "gone.alt"));
