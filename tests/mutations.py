@@ -123,6 +123,7 @@ FAULTS = [
      "found = await guessOf(replayed(first, async () => null));", "web_page_chromium"),
     ("page", "platform/web/page.js", "made.chosen ? `From ${setName[from]}: ` :", "false ? `` :",
      "web_page_chromium"),
+    ("page", "platform/web/page.js", "  page.workers.add(handle);\n", "", "web_page_chromium"),
     ("guess", "platform/posix/guess_services.cpp", "const int descriptor = stream >= 0 ?",
      "const int descriptor = stream >= 99 ?", "^altguess$"),
 ]

@@ -39,6 +39,9 @@ const page = {
   // nothing on the page any more.
   conversions: 0,
   running: null,
+  // Every worker that runs: the run's, a held file's conversion, the zip's.
+  // Cancel and a new choice end them all.
+  workers: new Set(),
   saved: [],
   zipUrl: null,
   // Whether results were let go of in this tab, which the browser may still
@@ -83,7 +86,7 @@ function startWorker() {
     event.preventDefault();
     answer(({ reject }) => reject(new Failed({ reason: "fault", message: event.message || "the worker failed" })));
   };
-  return {
+  const handle = {
     ask: (message, progress = () => {}) => new Promise((resolve, reject) => {
       if (stoppedBy) { reject(stoppedBy); return; }
       asked = { resolve, reject, progress };
@@ -92,10 +95,16 @@ function startWorker() {
     stop(reason) {
       stoppedBy ??= reason;
       worker.terminate();
+      page.workers.delete(handle);
       answer(({ reject }) => reject(reason));
     },
   };
+  page.workers.add(handle);
+  return handle;
 }
+
+// Ends every worker that runs, each with the reason given.
+const stopWorkers = (reason) => { for (const worker of [...page.workers]) worker.stop(reason); };
 
 async function start() {
   const refused = (words) => {
@@ -184,7 +193,7 @@ function listen() {
     filesOf(entries).then((files) => { page.chosen = files; convertAll(); },
       () => { byId("status").textContent = "The files dropped could not be read."; });
   });
-  byId("cancel").addEventListener("click", () => page.running?.stop(new Cancelled()));
+  byId("cancel").addEventListener("click", () => stopWorkers(new Cancelled()));
   // Where the browser can write into a folder the user picks, the files
   // chosen are converted again straight into it, each result streamed to
   // its file and none kept in memory; elsewhere the zip.
@@ -672,6 +681,7 @@ function offerZip() {
     button.disabled = true;
     all.append(" Making the zip…");
     const worker = startWorker();
+    byId("cancel").hidden = false;
     let said;
     try {
       const { blob } = await worker.ask({ kind: "zip", entries: entries.map(({ name, blob, modified }) => ({ name, blob, modified })) });
@@ -687,6 +697,13 @@ function offerZip() {
       link.focus();
       return;
     } catch (error) {
+      if (error instanceof Replaced) return;
+      // Cancelled: the button again, for a zip asked for once more.
+      if (error instanceof Cancelled) {
+        button.disabled = false;
+        all.replaceChildren(button);
+        return;
+      }
       const reason = error instanceof Failed ? error.said.reason : "fault";
       if (reason === "fault" && !(error instanceof TooLarge)) console.error(`alttopc: the zip: ${error.said?.message ?? described(error)}`);
       said = reason === "too-large-for-zip"
@@ -696,6 +713,7 @@ function offerZip() {
           : "The zip could not be made; save the results one by one.";
     } finally {
       worker.stop();
+      if (!page.workers.size) byId("cancel").hidden = true;
     }
     if (entries === page.saved) all.replaceChildren(said);
   });
@@ -720,7 +738,7 @@ async function convertAll(folder = null) {
   const status = byId("status");
   const cancel = byId("cancel");
   const run = ++page.conversions;
-  page.running?.stop(new Replaced());
+  stopWorkers(new Replaced());
   page.running = null;
   forgetSaved();
   clearLines();
@@ -803,7 +821,8 @@ async function convertAll(folder = null) {
   }
   worker.stop();
   page.running = null;
-  cancel.hidden = true;
+  // A held file's conversion may still run, which Cancel still reaches.
+  cancel.hidden = page.workers.size === 0;
   if (saved.length > 1 && !folder) offerZip();
   // One file chosen is shown at once, as the user will look at it.
   if (files.length === 1 && firstMade) {
@@ -868,6 +887,8 @@ async function convertHeld(line, entry, from, to, folder, run, anyway) {
   if (page.previewOf === line) togglePreview(line);
   changed(line);
   const worker = startWorker();
+  // Cancel reaches it as it reaches a run.
+  byId("cancel").hidden = false;
   try {
     const progressed = (done) => showProgress(line, done, entry.file.size);
     // As any file of the folder: its result checked kept, and made again
@@ -884,10 +905,12 @@ async function convertHeld(line, entry, from, to, folder, run, anyway) {
     if (page.saved.length > 1 && !folder) offerZip();
   } catch (error) {
     if (run !== page.conversions || error instanceof Replaced) return;
-    Object.assign(line, { report: [nameOf(entry.file.name), failureOf(entry.file, error)], lost: true });
+    Object.assign(line, error instanceof Cancelled ? { report: ["Cancelled; nothing to save."] }
+      : { report: [nameOf(entry.file.name), failureOf(entry.file, error)], lost: true });
     changed(line);
   } finally {
     worker.stop();
+    if (!page.workers.size) byId("cancel").hidden = true;
   }
 }
 

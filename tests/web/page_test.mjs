@@ -901,6 +901,23 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.ok(changes <= Math.ceil(seconds) + 3, `${changes} changes in ${seconds.toFixed(1)} s`);
   });
 
+  it("stops a held file's conversion by Cancel", async () => {
+    // NULs are held as not text; the conversion asked for by the file's
+    // button, and Cancel pressed at once, before the file could be read.
+    const held = join(folder, "zeros.bin");
+    writeFileSync(held, Buffer.alloc(1 << 20));
+    await choose("own", "utf-8", [held]);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    await page().evaluate(() => {
+      document.querySelector('button[aria-label^="From the PC set"]').click();
+      document.getElementById("cancel").click();
+    });
+    await waitFor("[...document.querySelectorAll('#results li')].some((li) => li.textContent.includes('Cancelled; nothing to save.'))");
+    assert.equal(await page().$$eval("a[download]", (links) => links.length), 0);
+    assert.equal(await page().evaluate(() => page.workers.size), 0);
+    assert.equal(await page().$eval("#cancel", (button) => button.hidden), true);
+  });
+
   it("says so of a file that cannot be read", async () => {
     await convert({ "gone.alt": sample(1000), "kept.alt": sample(100) }, "alternate", "pc");
     unlinkSync(join(folder, "gone.alt"));
