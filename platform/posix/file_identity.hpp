@@ -5,6 +5,7 @@
 // the files of another, so that every other device is taken as one that may.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -26,6 +27,19 @@ struct Identity {
     bool may_be_a_view;
     bool is_overlay;
 };
+
+// What stat says of a file, its file system's kind aside.
+inline void take_stat(const struct stat& status, Identity& identity)
+{
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.mode = status.st_mode;
+    identity.device_represented = status.st_rdev;
+    identity.size = static_cast<long long>(status.st_size);
+    identity.accessed = status.st_atim;
+    identity.modified = status.st_mtim;
+    identity.changed = status.st_ctim;
+}
 
 // The attributes as the file system has them now, not as a cache kept them:
 // of the open file, or of what the name leads to, links followed.

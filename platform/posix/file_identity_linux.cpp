@@ -48,14 +48,7 @@ bool identify_without_statx(int folder, const char* name, int flags, Identity& i
     struct stat status;
     if ((errno != ENOSYS && errno != EPERM) || fstatat(folder, name, &status, flags) != 0)
         return false;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.mode = status.st_mode;
-    identity.device_represented = status.st_rdev;
-    identity.size = static_cast<long long>(status.st_size);
-    identity.accessed = status.st_atim;
-    identity.modified = status.st_mtim;
-    identity.changed = status.st_ctim;
+    take_stat(status, identity);
     return true;
 }
 

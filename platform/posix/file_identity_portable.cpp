@@ -11,16 +11,10 @@
 namespace file_identity {
 namespace {
 
+// No call says what a file system is: every file may be seen through a view.
 void take(const struct stat& status, Identity& identity)
 {
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.mode = status.st_mode;
-    identity.device_represented = status.st_rdev;
-    identity.size = static_cast<long long>(status.st_size);
-    identity.accessed = status.st_atim;
-    identity.modified = status.st_mtim;
-    identity.changed = status.st_ctim;
+    take_stat(status, identity);
     identity.may_be_a_view = true;
     identity.is_overlay = false;
 }
