@@ -2,8 +2,9 @@
 // Each CPU family has its kernels in a folder of its own, as templates on the
 // table (kernels/<family>/table_kernels.hpp, the build's folder on the include
 // path): one for each level of the instruction set, fastest first, ending in
-// one that runs everywhere. kernels/lists.cpp makes each table's list, and
-// start-up picks the first kernel of its program's table that the CPU
+// one that runs everywhere. kernels/list_for.hpp makes a table's list (each
+// program makes its own; kernels/lists.cpp both, for what translates both
+// ways), and start-up picks the first kernel of the list that the CPU
 // supports.
 #pragma once
 
@@ -23,9 +24,6 @@ struct KernelList {
 
 extern const KernelList alt_to_pc_kernels;
 extern const KernelList pc_to_alt_kernels;
-
-// The list of kernels that translate through one of the programs' tables.
-const KernelList& kernels_for(const TranslationTable& table);
 
 void choose_translation_kernel(const KernelList& kernels);
 
