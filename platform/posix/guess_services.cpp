@@ -9,18 +9,13 @@
 
 namespace {
 
-bool write_all(int descriptor, const char* text, size_t length)
+// Through the translator's write, which waits for a stream that a parent
+// made non-blocking.
+bool write_all(int descriptor, const char* text, unsigned length)
 {
-    while (length > 0) {
-        const ssize_t written = write(descriptor, text, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        text += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
+    unsigned written;
+    return platform::write_file(descriptor, reinterpret_cast<const unsigned char*>(text), length, written) &&
+           written == length;
 }
 
 } // namespace
@@ -48,7 +43,7 @@ bool platform::write_output(const char* text, unsigned length)
 
 void platform::write_error(const char* text)
 {
-    write_all(STDERR_FILENO, text, strlen(text));
+    write_all(STDERR_FILENO, text, static_cast<unsigned>(strlen(text)));
 }
 
 bool platform::printable_name(FileName name, char* out, unsigned room)

@@ -6,16 +6,13 @@
 
 namespace {
 
+// Through the translator's write: all of it, or false.
 bool write_all(HANDLE handle, const char* text, DWORD length)
 {
-    while (length > 0) {
-        DWORD put = 0;
-        if (!WriteFile(handle, text, length, &put, nullptr) || put == 0)
-            return false;
-        text += put;
-        length -= put;
-    }
-    return true;
+    unsigned written;
+    return platform::write_file(static_cast<platform::FileHandle>(reinterpret_cast<INT_PTR>(handle)),
+                                reinterpret_cast<const unsigned char*>(text), length, written) &&
+           written == length;
 }
 
 } // namespace

@@ -8,6 +8,7 @@ import re
 import socket
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -226,6 +227,20 @@ class Altguess(unittest.TestCase):
                               capture_output=True, cwd=self.folder, timeout=60, env=UNDER_PTRACE)
         writes = [line for line in made.stderr.decode().splitlines() if line.startswith("write(1,")]
         self.assertEqual(len(writes), 2, made.stderr.decode())
+
+    def test_a_non_blocking_output_is_waited_for(self):
+        # node makes its pipes non-blocking: a full one is waited for, not a
+        # failure. 3000 lines fill the pipe before its reader starts.
+        (self.folder / "plain").write_bytes(b"plain\n")
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        running = subprocess.Popen([ALTGUESS, *["plain"] * 3000], stdout=writer, stderr=subprocess.PIPE, cwd=self.folder)
+        os.close(writer)
+        time.sleep(0.5)
+        with os.fdopen(reader, "rb") as out:
+            lines = out.read().splitlines()
+        self.assertEqual((running.wait(timeout=60), running.stderr.read()), (0, b""))
+        self.assertEqual(lines, [b"plain: ascii  ASCII, the same text in every set"] * 3000)
 
     def test_the_manual_s_lines_run_as_typed(self):
         page = subprocess.run(["mandoc", "-T", "ascii", str(Path(__file__).resolve().parents[2] / "man" / "altguess.1")],
