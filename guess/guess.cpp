@@ -31,35 +31,94 @@ enum Kind : unsigned char {
     unnamed_code
 };
 
+// The arm that a piece of box drawing reaches out with to its left or its
+// right: none, a single line, a double line; blocks join any block.
+enum Arm : unsigned char { no_arm, single_arm, double_arm, block_arm };
+
+// Four bytes a code: the page carries a table of them for each candidate.
 struct ByteClass {
-    Kind kind;
-    unsigned char letter; // 1.. for a letter of the model, else 0: the edge
-    bool upper;
+    Kind kind : 4;
+    unsigned letter : 7; // 1.. for a letter of the model, else 0: the edge
+    bool upper : 1;
     // An opening or closing sign that touches its word: all but the
     // guillemets, which French sets apart by a space.
-    bool tight = false;
+    bool tight : 1 = false;
+    Arm left : 2 = no_arm, right : 2 = no_arm;
+    // A guillemet, which comes in pairs on a line: 1 for « and ‹, -1 for »
+    // and › (German sets them the other way round, but in pairs still).
+    signed guillemet : 2 = 0;
 };
+static_assert(sizeof(ByteClass) == 4 && model_size <= 128);
+
+// The pieces of box drawing that the PC set holds, with their left and
+// right arms: 0 none, 1 a single line, 2 a double line.
+constexpr struct {
+    char32_t piece;
+    unsigned char left, right;
+} box_arms[] = {
+    {U'─', 1, 1}, {U'│', 0, 0}, {U'┌', 0, 1}, {U'┐', 1, 0}, {U'└', 0, 1}, {U'┘', 1, 0}, {U'├', 0, 1},
+    {U'┤', 1, 0}, {U'┬', 1, 1}, {U'┴', 1, 1}, {U'┼', 1, 1}, {U'═', 2, 2}, {U'║', 0, 0}, {U'╒', 0, 2},
+    {U'╓', 0, 1}, {U'╔', 0, 2}, {U'╕', 2, 0}, {U'╖', 1, 0}, {U'╗', 2, 0}, {U'╘', 0, 2}, {U'╙', 0, 1},
+    {U'╚', 0, 2}, {U'╛', 2, 0}, {U'╜', 1, 0}, {U'╝', 2, 0}, {U'╞', 0, 2}, {U'╟', 0, 1}, {U'╠', 0, 2},
+    {U'╡', 2, 0}, {U'╢', 1, 0}, {U'╣', 2, 0}, {U'╤', 2, 2}, {U'╥', 1, 1}, {U'╦', 2, 2}, {U'╧', 2, 2},
+    {U'╨', 1, 1}, {U'╩', 2, 2}, {U'╪', 2, 2}, {U'╫', 1, 1}, {U'╬', 2, 2},
+};
+
+constexpr ByteClass box_class(char32_t c)
+{
+    if (c >= 0x2580)
+        return {box, 0, false, false, block_arm, block_arm};
+    for (const auto& entry : box_arms)
+        if (entry.piece == c)
+            return {box, 0, false, false, static_cast<Arm>(entry.left), static_cast<Arm>(entry.right)};
+    return {box, 0, false};
+}
+
+// Two pieces side by side that a drawing makes: the first's right arm meets
+// the second's left one, or neither reaches the other (║║, ╗╔).
+constexpr bool joined(const ByteClass& a, const ByteClass& b)
+{
+    return a.right == b.left;
+}
+
+// A piece of box drawing whose arm reaches out to what is not box drawing:
+// the end of a line drawn into text, or a character of text read as a piece.
+constexpr bool arm_in_the_air(const ByteClass& a, const ByteClass& b)
+{
+    const auto line = [](Arm arm) { return arm == single_arm || arm == double_arm; };
+    return (a.kind == box && b.kind != box && line(a.right)) || (a.kind != box && b.kind == box && line(b.left));
+}
+
 
 struct SetClasses {
     ByteClass code[256];
 };
 
-// The capitals beyond Latin-1 that the sets hold, each before its small
-// letter but Ÿ, whose small letter is Latin-1's ÿ.
-constexpr char32_t capital_oe = U'Œ', capital_s_caron = U'Š', capital_z_caron = U'Ž';
 constexpr char32_t capital_y_diaeresis = U'Ÿ', small_y_diaeresis = U'ÿ';
 constexpr char32_t multiplication_sign = U'×';
 
+// The small letter of a capital, in the scripts that the sets hold. From
+// U+0100 on, Latin's capitals stand each before its small letter, on even
+// codes, but for a stretch where they stand on odd ones (Ĺ to Ň, Ź to Ž);
+// Ÿ's small letter is Latin-1's ÿ.
 constexpr char32_t lower_of(char32_t c)
 {
     if ((c >= U'A' && c <= U'Z') || (c >= U'À' && c <= U'Þ' && c != multiplication_sign))
         return c + (U'a' - U'A');
-    if (c == capital_oe || c == capital_s_caron || c == capital_z_caron)
-        return c + 1;
     if (c == capital_y_diaeresis)
         return small_y_diaeresis;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return c % 2 == 0 ? c + 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return c % 2 == 1 ? c + 1 : c;
+    if (c >= U'А' && c <= U'Я')
+        return c + (U'а' - U'А');
+    if (c >= U'Ѐ' && c <= U'Џ')
+        return c + (U'ѐ' - U'Ѐ');
     return c;
 }
+static_assert(lower_of(U'Ł') == U'ł' && lower_of(U'Ż') == U'ż' && lower_of(U'Œ') == U'œ' && lower_of(U'Ё') == U'ё' &&
+              lower_of(U'Я') == U'я' && lower_of(U'ł') == U'ł' && lower_of(U'ő') == U'ő');
 
 constexpr unsigned model_index(char32_t c)
 {
@@ -91,18 +150,23 @@ constexpr ByteClass class_of(char32_t c)
     if (c == 0xA0)
         return {no_break_space, 0, false};
     if (c >= 0x2500 && c <= 0x25A0)
-        return {box, 0, false};
-    if (is_one_of(c, U"«‹‘“„‚¿¡"))
-        return {opening, 0, false, c != U'«'};
-    if (is_one_of(c, U"»›”…"))
-        return {closing, 0, false, c != U'»'};
+        return box_class(c);
+    if (c == U'«' || c == U'‹')
+        return {opening, 0, false, c != U'«', no_arm, no_arm, 1};
+    if (c == U'»' || c == U'›')
+        return {closing, 0, false, c != U'»', no_arm, no_arm, -1};
+    if (is_one_of(c, U"‘“„‚¿¡"))
+        return {opening, 0, false, true};
+    if (is_one_of(c, U"”…"))
+        return {closing, 0, false, true};
     if (c == U'’')
         return {apostrophe, 0, false};
     if (is_one_of(c, U"–—•·°§£€¢¥₤½¼¾±×²³µªº©®"))
         return {sign, 0, false};
-    // Latin letters from U+0100: letters of other languages. (The Greek
-    // letters of the PC set are its signs of mathematics.)
-    if (c >= 0x100 && c <= 0x24F)
+    // Latin and Cyrillic letters that the model does not know: letters of
+    // other languages. (The Greek letters of the PC set are its signs of
+    // mathematics.)
+    if ((c >= 0x100 && c <= 0x24F) || (c >= 0x400 && c <= 0x4FF))
         return {foreign_letter, 0, false};
     return {rare_sign, 0, false};
 }
@@ -138,15 +202,110 @@ constexpr Vowels vowels_of_model()
 
 constexpr Vowels model_vowels = vowels_of_model();
 
+// What each code is in each candidate, in the order of Candidate.
+constexpr const char32_t (*candidate_characters[candidate_count])[256] = {
+    &alternate_characters, &pc_characters,    &windows_1252_characters, &cp850_characters,
+    &mac_roman_characters, &windows_1250_characters, &iso_8859_2_characters, &cp852_characters,
+    &koi8_r_characters,    &windows_1251_characters, &cp866_characters,  &iso_8859_5_characters};
+
+// For each two candidates, the codes from 80h that they read as different
+// characters, a bit each, 80h the first.
+struct Differences {
+    unsigned char at[candidate_count][candidate_count][16];
+};
+
+constexpr Differences differences_of_candidates()
+{
+    Differences differences{};
+    for (unsigned a = 0; a < candidate_count; ++a)
+        for (unsigned b = 0; b < candidate_count; ++b)
+            for (unsigned code = 0x80; code < 0x100; ++code)
+                if ((*candidate_characters[a])[code] != (*candidate_characters[b])[code])
+                    differences.at[a][b][(code - 0x80) / 8] |= 1 << code % 8;
+    return differences;
+}
+
+constexpr Differences candidate_differences = differences_of_candidates();
+
+// The part of the world that each candidate was made for: its reading in a
+// language of another part costs more (guest_language).
+constexpr Region candidate_region[candidate_count] = {
+    western_europe, western_europe, western_europe, western_europe, western_europe, central_europe,
+    central_europe, central_europe, cyrillic,       cyrillic,       cyrillic,       cyrillic};
+
 constexpr SetClasses candidate_classes[candidate_count] = {
-    classes_of(alternate_characters), classes_of(pc_characters), classes_of(windows_1252_characters),
-    classes_of(cp850_characters), classes_of(mac_roman_characters)};
+    classes_of(alternate_characters),    classes_of(pc_characters),        classes_of(windows_1252_characters),
+    classes_of(cp850_characters),        classes_of(mac_roman_characters), classes_of(windows_1250_characters),
+    classes_of(iso_8859_2_characters),   classes_of(cp852_characters),     classes_of(koi8_r_characters),
+    classes_of(windows_1251_characters), classes_of(cp866_characters),     classes_of(iso_8859_5_characters)};
 
 static_assert(model_language_count <= most_languages);
 static_assert(candidate_classes[alternate].code[0xC5].kind == letter && candidate_classes[pc].code[0x82].kind == letter,
               "é is a letter where each set holds it");
 static_assert(candidate_classes[alternate].code[0x85].kind == control && candidate_classes[pc].code[0xC5].kind == box,
               "the PC's é is a control code in the alternate set, the alternate set's a piece of box drawing in the PC's");
+static_assert(joined(candidate_classes[pc].code[0xC9], candidate_classes[pc].code[0xCD]) &&
+                  joined(candidate_classes[pc].code[0xDB], candidate_classes[pc].code[0xB2]) &&
+                  !joined(candidate_classes[pc].code[0xCE], candidate_classes[pc].code[0xC5]),
+              "╔═ and █▓ are drawn together; ╬┼ is not");
+static_assert(candidate_classes[koi8_r].code[0xC1].kind == letter && candidate_classes[koi8_r].code[0xE1].upper &&
+                  candidate_classes[iso_8859_2].code[0xB3].kind == letter && candidate_classes[cp852].code[0x88].kind == letter,
+              "KOI8-R's а and А, ISO-8859-2's ł and code page 852's are letters of the model");
+
+// The languages that each candidate's reading is weighed in: those of its
+// script; and those it is at home in, of its part of the world with every
+// core letter held (not Polish in the PC set, nor Portuguese, whose ã it
+// lacks), which cost no guest_language.
+struct Languages {
+    unsigned count;
+    unsigned char list[most_languages];
+    bool home[most_languages];
+};
+
+constexpr Languages languages_of(const SetClasses& set, Region region)
+{
+    bool held[model_size] = {};
+    for (const ByteClass& code : set.code)
+        held[code.letter] = true;
+    Languages languages{};
+    for (unsigned l = 0; l < model_language_count; ++l) {
+        if ((language_region[l] == cyrillic) != (region == cyrillic))
+            continue;
+        bool holds_every_one = true;
+        for (const char32_t* core = language_core_letters[l]; *core != 0; ++core)
+            holds_every_one &= held[model_index(*core)];
+        languages.home[languages.count] = holds_every_one && language_region[l] == region;
+        languages.list[languages.count++] = static_cast<unsigned char>(l);
+    }
+    return languages;
+}
+
+constexpr Languages candidate_languages[candidate_count] = {
+#define LANGUAGES_OF(c) languages_of(candidate_classes[c], candidate_region[c])
+    LANGUAGES_OF(0), LANGUAGES_OF(1), LANGUAGES_OF(2), LANGUAGES_OF(3), LANGUAGES_OF(4),  LANGUAGES_OF(5),
+    LANGUAGES_OF(6), LANGUAGES_OF(7), LANGUAGES_OF(8), LANGUAGES_OF(9), LANGUAGES_OF(10), LANGUAGES_OF(11)
+#undef LANGUAGES_OF
+};
+
+constexpr bool every_candidate_is_at_home_in_a_language()
+{
+    for (const Languages& languages : candidate_languages) {
+        bool any = false;
+        for (unsigned i = 0; i < languages.count; ++i)
+            any |= languages.home[i];
+        if (!any)
+            return false;
+    }
+    return true;
+}
+static_assert(every_candidate_is_at_home_in_a_language());
+
+// The cost of letter b after letter a (each by its index in the model) in
+// language l: each language keeps a table of its own letters.
+constexpr unsigned pair_cost(unsigned l, unsigned a, unsigned b)
+{
+    return language_costs[language_costs_start[l] + language_letter[l][a] * language_width[l] + language_letter[l][b]];
+}
 
 // What a byte of each kind costs beyond its letters, in quarters of a bit:
 // signs are rarer than letters, box drawing comes in runs (whose pieces after
@@ -200,8 +359,18 @@ constexpr unsigned quote_apart = 24;
 // The apostrophe ends an elided word, and the next begins with a vowel or h
 // (l’homme); before anything else it is rarer.
 constexpr unsigned apostrophe_before_no_vowel = 24;
-// Box drawing after box drawing, as in the lines of a menu.
+// Box drawing after a piece that it joins, as in the lines of a menu (a
+// piece that does not join costs as much as the first); an arm that reaches
+// out of the drawing.
 constexpr unsigned box_after_box = 4;
+constexpr unsigned arm_reaching_out = 32;
+// A text in a language that its set was not made for (German in ISO-8859-2),
+// once: where two sets read a file nearly alike, the one made for its
+// language is likelier.
+constexpr unsigned guest_language = 32;
+// A line that opens more guillemets than it closes, or the other way round,
+// for each one too many.
+constexpr unsigned guillemet_unpaired = 32;
 // Enough pairs weighed for any verdict: the rest of a file is only checked.
 constexpr unsigned long long pairs_enough = 1 << 16;
 // How much better the best set must read than the next for a verdict.
@@ -219,6 +388,16 @@ void Guesser::start()
     last_ = ' ';
 }
 
+void Guesser::end_line()
+{
+    for (unsigned c = 0; c < candidate_count; ++c) {
+        const long long unpaired = guillemets_[c];
+        common_[c] += (unpaired < 0 ? -unpaired : unpaired) * guillemet_unpaired;
+        guillemets_[c] = 0;
+    }
+    guillemets_on_line_ = false;
+}
+
 void Guesser::score_pair(unsigned char before, unsigned char byte)
 {
     ++scored_pairs_;
@@ -227,9 +406,11 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
         const ByteClass b = candidate_classes[c].code[byte];
         unsigned long long cost = 0;
         if (byte >= 0x80)
-            cost += a.kind == box && b.kind == box ? box_after_box : kind_cost.of[b.kind];
+            cost += a.kind == box && b.kind == box && joined(a, b) ? box_after_box : kind_cost.of[b.kind];
         if ((a.kind == box && b.kind == letter) || (a.kind == letter && b.kind == box))
             cost += box_by_letter;
+        if (arm_in_the_air(a, b))
+            cost += arm_reaching_out;
         const auto between_words = [](Kind kind) { return kind == sign || kind == rare_sign; };
         if ((between_words(a.kind) && b.kind == letter) || (a.kind == letter && between_words(b.kind)))
             cost += sign_by_letter;
@@ -248,10 +429,16 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
         if (a.kind == letter && b.kind == letter && !a.upper && b.upper)
             cost += upper_after_lower;
         common_[c] += cost;
+        if (b.guillemet != 0 && byte >= 0x80) {
+            guillemets_[c] += b.guillemet;
+            guillemets_on_line_ = true;
+        }
         high_letters_[c] += byte >= 0x80 && b.letter != 0;
         if (a.letter != 0 || b.letter != 0)
-            for (unsigned l = 0; l < model_language_count; ++l)
-                letters_[c][l] += letter_pair_cost[l][a.letter][b.letter];
+            for (unsigned i = 0; i < candidate_languages[c].count; ++i) {
+                const unsigned l = candidate_languages[c].list[i];
+                letters_[c][l] += pair_cost(l, a.letter, b.letter);
+            }
     }
 }
 
@@ -265,7 +452,7 @@ void Guesser::score_ascii_pair(unsigned char before, unsigned char byte)
         return;
     ++ascii_pairs_;
     for (unsigned l = 0; l < model_language_count; ++l)
-        ascii_letters_[l] += letter_pair_cost[l][a.letter][b.letter];
+        ascii_letters_[l] += pair_cost(l, a.letter, b.letter);
 }
 
 void Guesser::validate_utf8(unsigned char byte)
@@ -317,9 +504,10 @@ void Guesser::look_for_utf16_mark(const unsigned char* bytes, size_t count, size
     }
 }
 
-// The units of UTF-16 text: surrogates in pairs, and neither U+0000 nor
-// the control codes that make a file binary, nor the noncharacters FFFEh
-// and FFFFh. Gives how many bytes were read as UTF-16.
+// The units of UTF-16 text: surrogates in pairs, and neither U+0000 nor the
+// noncharacters FFFEh and FFFFh; the control codes that make a file binary
+// are counted as in a file of bytes. Gives how many bytes were read as
+// UTF-16.
 size_t Guesser::read_utf16(const unsigned char* bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
@@ -333,9 +521,9 @@ size_t Guesser::read_utf16(const unsigned char* bytes, size_t count)
         const unsigned unit = utf16_ == Utf16::le ? bytes[i] << 8 | utf16_first_byte_
                                                   : utf16_first_byte_ << 8 | bytes[i];
         const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
-        const bool control = unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\f' && unit != '\r' &&
-                             unit != 0x1A && unit != 0x1B;
-        if (utf16_low_surrogate_due_ != low || control || unit == 0xFFFE || unit == 0xFFFF) {
+        stray_controls_ += unit < 0x20 && unit != 0 && unit != '\t' && unit != '\n' && unit != '\f' &&
+                           unit != '\r' && unit != 0x1A && unit != 0x1B;
+        if (utf16_low_surrogate_due_ != low || unit == 0 || unit == 0xFFFE || unit == 0xFFFF) {
             // Not UTF-16: what was read of it still counts as bytes.
             utf16_ = Utf16::no;
             nuls_ += utf16_zero_bytes_;
@@ -394,16 +582,28 @@ void Guesser::read_8_bit(const unsigned char* bytes, size_t count)
                 return;
             }
             stray_controls_ += byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r' && byte != 0x1A && byte != 0x1B;
+            if (byte == '\n' && guillemets_on_line_)
+                end_line();
         }
         if (utf8_valid_)
             validate_utf8(byte);
         high_bytes_ += byte >= 0x80;
+        if (byte >= 0x80)
+            weighed_[(byte - 0x80) / 8] |= 1 << byte % 8;
         if ((byte >= 0x80 || last_ >= 0x80) && scored_pairs_ < pairs_enough)
             score_pair(last_, byte);
         else if (byte < 0x80 && last_ < 0x80 && ascii_pairs_ < pairs_enough)
             score_ascii_pair(last_, byte);
         last_ = byte;
     }
+}
+
+bool Guesser::reads_alike(unsigned a, unsigned b) const
+{
+    for (unsigned i = 0; i < 16; ++i)
+        if ((weighed_[i] & candidate_differences.at[a][b][i]) != 0)
+            return false;
+    return true;
 }
 
 Result Guesser::result() const
@@ -414,6 +614,11 @@ Result Guesser::result() const
         return result;
     }
     if (utf16_ == Utf16::le || utf16_ == Utf16::be) {
+        // More than one unit in 64 a control code: not text, as for bytes.
+        if (stray_controls_ * 64 > size_ / 2) {
+            result.verdict = Verdict::binary;
+            return result;
+        }
         result.verdict = Verdict::utf16;
         result.big_endian = utf16_ == Utf16::be;
         result.cut = utf16_odd_ || utf16_low_surrogate_due_;
@@ -436,15 +641,22 @@ Result Guesser::result() const
     Guesser ended = *this;
     if (last_ >= 0x80 && scored_pairs_ < pairs_enough)
         ended.score_pair(last_, ' ');
+    if (ended.guillemets_on_line_)
+        ended.end_line();
     unsigned long long total[candidate_count];
     unsigned language[candidate_count];
     for (unsigned c = 0; c < candidate_count; ++c) {
-        language[c] = 0;
-        const auto letters = [&](unsigned l) { return ended.letters_[c][l] + ascii_letters_[l]; };
-        for (unsigned l = 1; l < model_language_count; ++l)
-            if (letters(l) < letters(language[c]))
-                language[c] = l;
-        total[c] = ended.common_[c] + letters(language[c]);
+        const Languages& languages = candidate_languages[c];
+        const auto letters = [&](unsigned i) {
+            const unsigned l = languages.list[i];
+            return ended.letters_[c][l] + ascii_letters_[l] + (languages.home[i] ? 0 : guest_language);
+        };
+        unsigned best_language = 0;
+        for (unsigned i = 1; i < languages.count; ++i)
+            if (letters(i) < letters(best_language))
+                best_language = i;
+        language[c] = languages.list[best_language];
+        total[c] = ended.common_[c] + letters(best_language);
     }
     unsigned best = 0;
     for (unsigned c = 1; c < candidate_count; ++c)
@@ -454,12 +666,17 @@ Result Guesser::result() const
     // that reads no better in it is taken for the PC set.
     if (best == cp850 && total[pc] < total[cp850] + sure_margin)
         best = pc;
-    unsigned second = best == 0 ? 1 : 0;
-    for (unsigned c = 0; c < candidate_count; ++c) {
-        const bool twin = (best == pc && c == cp850) || (best == cp850 && c == pc);
-        if (c != best && !twin && total[c] < total[second])
+    // A set that reads every byte weighed as the best does gives the same
+    // text, and is no rival.
+    const auto twin = [&](unsigned c) {
+        return (best == pc && c == cp850) || (best == cp850 && c == pc) || reads_alike(best, c);
+    };
+    unsigned second = candidate_count;
+    for (unsigned c = 0; c < candidate_count; ++c)
+        if (c != best && !twin(c) && (second == candidate_count || total[c] < total[second]))
             second = c;
-    }
+    if (second == candidate_count)
+        second = best == 0 ? 1 : 0;
     result.set = static_cast<Candidate>(best);
     result.second = static_cast<Candidate>(second);
     result.language = language[best];
@@ -480,15 +697,19 @@ const char* word_of(Verdict verdict)
 
 const char* key_of(Candidate set)
 {
-    constexpr const char* keys[] = {"alternate", "pc", "windows-1252", "cp850", "mac-roman"};
+    constexpr const char* keys[] = {"alternate",    "pc",         "windows-1252", "cp850",
+                                    "mac-roman",    "windows-1250", "iso-8859-2", "cp852",
+                                    "koi8-r",       "windows-1251", "cp866",      "iso-8859-5"};
     static_assert(sizeof keys / sizeof *keys == candidate_count);
     return keys[set];
 }
 
 namespace {
 
-constexpr const char* set_names[candidate_count] = {"the alternate set", "the PC set", "Windows-1252 / ISO-8859-1",
-                                                    "code page 850", "Mac Roman"};
+constexpr const char* set_names[candidate_count] = {
+    "the alternate set", "the PC set", "Windows-1252 / ISO-8859-1", "code page 850", "Mac Roman",
+    "Windows-1250",      "ISO-8859-2", "code page 852",             "KOI8-R",        "Windows-1251",
+    "code page 866",     "ISO-8859-5"};
 
 struct Line {
     char* out;

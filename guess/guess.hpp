@@ -12,7 +12,21 @@ inline constexpr unsigned verdict_count = static_cast<unsigned>(Verdict::unsure)
 // The 8-bit sets that a file is read in; each is read through its own
 // characters (tables/characters.hpp and tables/other_sets.hpp), and the one
 // model of the languages weighs them all.
-enum Candidate : unsigned { alternate, pc, windows_1252, cp850, mac_roman, candidate_count };
+enum Candidate : unsigned {
+    alternate,
+    pc,
+    windows_1252,
+    cp850,
+    mac_roman,
+    windows_1250,
+    iso_8859_2,
+    cp852,
+    koi8_r,
+    windows_1251,
+    cp866,
+    iso_8859_5,
+    candidate_count
+};
 
 // Room for the model's languages in a guesser (guess/language_model.hpp).
 inline constexpr unsigned most_languages = 16;
@@ -53,6 +67,7 @@ private:
     size_t read_utf16(const unsigned char* bytes, size_t count);
     void read_8_bit(const unsigned char* bytes, size_t count);
     void score_pair(unsigned char before, unsigned char byte);
+    void end_line();
     void score_ascii_pair(unsigned char before, unsigned char byte);
     void validate_utf8(unsigned char byte);
 
@@ -84,6 +99,13 @@ private:
     // The ASCII letters' part, the same for every set, for each language.
     unsigned long long ascii_pairs_;
     unsigned long long ascii_letters_[most_languages];
+    // Each candidate's guillemets on the line so far: those opened less those
+    // closed, and whether there were any.
+    int guillemets_[candidate_count];
+    bool guillemets_on_line_;
+    // Which bytes above 7Fh the candidates were weighed on, 80h the first bit.
+    unsigned char weighed_[16];
+    bool reads_alike(unsigned a, unsigned b) const;
 };
 
 // The verdict as scripts take it: "alternate", "utf-8", ...

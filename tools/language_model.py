@@ -9,10 +9,18 @@ reads a file in each set and weighs what the letters would be.
     tools/language_model.py > guess/language_model.hpp
 
 The lists: wfrench, wngerman, wspanish, wportuguese, witalian, wcatalan,
-wdutch, wswedish, wdanish, wnorwegian, aspell-is (Icelandic, from its
-dictionary) and dict-freedict-eng-fin (Finnish, the translations of its
-entries), installed in /usr/share.
+wdutch, wswedish, wdanish, wnorwegian, wpolish, aspell-is (Icelandic),
+aspell-ru, aspell-cs and aspell-hu (Russian, Czech and Hungarian, the words
+of their dictionaries) and dict-freedict-eng-fin (Finnish, the translations
+of its entries), installed in /usr/share.
+
+Each language keeps a table of its own letters only (those that make one
+letter in 5 000 of its words, at least): the letters it does not use share
+one place in it, which costs what they cost on average. So the model of
+sixteen languages and 111 letters stays smaller than a table of every
+letter for each.
 """
+import collections
 import gzip
 import math
 import re
@@ -23,7 +31,8 @@ from pathlib import Path
 DICT = Path("/usr/share/dict")
 
 # The letters that the model knows, in lower case, after the word's edge.
-LETTERS = "abcdefghijklmnopqrstuvwxyz" + "àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿßœ"
+LETTERS = "abcdefghijklmnopqrstuvwxyz" + "àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿßœ" + \
+    "ąćęłńśźżčďěňřšťůžőű" + "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
 INDEX = {c: i + 1 for i, c in enumerate(LETTERS)}
 EDGE = 0
 SIZE = len(LETTERS) + 1
@@ -34,14 +43,22 @@ def dict_words(*names):
         for name in names:
             path = DICT / name
             if path.exists():
-                return path.read_text(encoding="utf-8", errors="replace").split()
+                data = path.read_bytes()
+                # Some lists are in ISO-8859-1.
+                try:
+                    return data.decode("utf-8").split()
+                except UnicodeDecodeError:
+                    return data.decode("iso-8859-1").split()
         sys.exit(f"no word list among {names} in {DICT}")
     return read
 
 
-def icelandic():
-    dump = subprocess.run(["aspell", "-d", "is", "dump", "master"], capture_output=True, check=True)
-    return dump.stdout.decode("utf-8", "replace").split()
+def aspell_words(language):
+    def read():
+        dump = subprocess.run(["aspell", "-d", language, "dump", "master"], capture_output=True, check=True)
+        # Some dictionaries give each word's affix flags after a slash.
+        return [word.split("/")[0] for word in dump.stdout.decode("utf-8", "replace").split()]
+    return read
 
 
 def finnish():
@@ -102,6 +119,25 @@ FUNCTION_WORDS = {
     "Finnish": "ja on ei se että hän oli ole kuin mutta niin myös tai jos sen ovat kun hänen vain voi joka "
                "mitä tämä nyt sitten jo ne tässä nämä vähän yhä jää sitä minä sinä me te he olen olisi "
                "koska kaikki ennen kanssa eli vielä aina mukaan sekä jälkeen näin",
+    "Russian": "и в не на я что он с как а то все она так его но да ты к у же вы за бы по только ее мне было "
+               "вот от меня еще нет о из ему теперь когда даже ну ли если уже или ни быть был до вас опять "
+               "вам ведь там потом себя ничего ей может они тут где есть надо для мы тебя их чем была сам "
+               "без чего раз тоже себе под будет тогда кто этот того потому этого какой здесь этом один "
+               "почти мой тем чтобы сейчас были можно при два об другой после над больше тот через эти нас "
+               "про всего них много три эту моя хорошо свою этой перед лучше том нельзя такой им более "
+               "всегда конечно между файл файла файлов ещё всё её",
+    "Polish": "w i na z się nie do to że jest o jak a co ale po tak za od przez dla czy już go jego tym który "
+              "która które są był była było może być ich jej także tylko oraz tego tej też jako przy lub "
+              "bardzo gdy jeszcze kiedy można będzie został roku pod tu sobie bez mnie ten nawet więc ze we "
+              "mu nic teraz gdzie źle później również każdy żeby siebie wszystko ją plik pliku plików",
+    "Czech": "a v se na je že s z o do to i jako k by ve pro jsou ale za po jeho který která které není byl "
+             "byla bylo jak tak už jen nebo také si ke od když jsem jsme bude při co mezi než podle před tím "
+             "až může tento této toho však již ještě velmi své jejich aby během mě mít řekl něco další dnes "
+             "teď více všechny proč soubor souboru souborů",
+    "Hungarian": "a az és hogy nem is egy meg van ez de el volt csak mint már még ha sem ki mi be le azt ezt "
+                 "pedig vagy lesz kell után között által minden nagyon így úgy most itt ott amely aki ami "
+                 "lehet több két év első szerint során ő ők én te nagy jó új ezért mert akkor majd fájl "
+                 "fájlt fájlok nincs ezen való",
 }
 
 LANGUAGES = [
@@ -115,9 +151,16 @@ LANGUAGES = [
     ("Swedish", dict_words("swedish", "svenska")),
     ("Danish", dict_words("danish", "dansk")),
     ("Norwegian", dict_words("bokmaal", "norsk")),
-    ("Icelandic", icelandic),
+    ("Icelandic", aspell_words("is")),
     ("Finnish", finnish),
+    ("Polish", dict_words("polish")),
+    ("Czech", aspell_words("cs")),
+    ("Hungarian", aspell_words("hu")),
+    ("Russian", aspell_words("ru")),
 ]
+# The part of the world that sets were made for, of each language.
+REGIONS = {"Polish": "central_europe", "Czech": "central_europe", "Hungarian": "central_europe",
+           "Russian": "cyrillic"}
 
 
 # A text in one language carries names and words of the others: each
@@ -127,35 +170,62 @@ BORROWED = 1 / 16
 
 
 def chances(words, frequent):
-    """For each letter (or the edge), the chance of each that follows."""
+    """For each letter (or the edge), the chance of each that follows, and how
+    often each letter stands in the language's words."""
     counts = [[0] * SIZE for _ in range(SIZE)]
     listed = set(words)
     ranks = frequent.split()
     assert len(set(ranks)) == len(ranks), "a word written twice among the frequent ones"
     zipf = sum(1 / r for r in range(1, len(ranks) + 1))
-    weighted = [(word, 1) for word in listed] + \
-        [(word, len(listed) / (zipf * r)) for r, word in enumerate(ranks, 1)]
-    for word, weight in weighted:
+    # The listed words each once, all pairs counted at once: a space stands
+    # for the edge of a word.
+    known = re.findall(f"^[{LETTERS}]+$", "\n".join(listed).lower(), re.M)
+    text = " " + " ".join(known) + " "
+    for (a, b), times in collections.Counter(zip(text, text[1:])).items():
+        counts[INDEX.get(a, EDGE)][INDEX.get(b, EDGE)] += times
+    for r, word in enumerate(ranks, 1):
         word = word.lower()
-        if not word or any(c not in INDEX for c in word):
-            continue
-        sequence = [EDGE] + [INDEX[c] for c in word] + [EDGE]
-        for a, b in zip(sequence, sequence[1:]):
-            counts[a][b] += weight
-    return [[(count + 0.1) / (sum(row) + 0.1 * SIZE) for count in row] for row in counts]
+        if word and all(c in INDEX for c in word):
+            sequence = [EDGE] + [INDEX[c] for c in word] + [EDGE]
+            for a, b in zip(sequence, sequence[1:]):
+                counts[a][b] += len(listed) / (zipf * r)
+    letters = [sum(row[b] for row in counts) for b in range(SIZE)]
+    return [[(count + 0.1) / (sum(row) + 0.1 * SIZE) for count in row] for row in counts], letters
 
 
-def costs(own, every):
-    """Each chance of a language, mixed with those of all, in quarters of a bit."""
-    return [[min(255, round(-math.log2((1 - BORROWED) * own[a][b] + BORROWED * sum(l[a][b] for l in every) / len(every)) * 4))
-             for b in range(SIZE)] for a in range(SIZE)]
+# A letter is a language's own when it makes this share of its letters.
+OWN_SHARE = 1 / 5000
+
+
+def own_letters(letters, share=OWN_SHARE):
+    """The indexes of the letters that a language uses, in the model's order."""
+    total = sum(letters[1:])
+    return [i for i in range(1, SIZE) if letters[i] >= share * total]
+
+
+# A language's text is written in a set only where the set holds the letters
+# beyond ASCII that make this share of its letters, at least: the PC set was
+# not made for Portuguese, whose ã it lacks, nor Polish.
+CORE_SHARE = 1 / 1000
+
+
+def costs(own, mean, letters):
+    """Each chance of a language, mixed with the mean of all, in quarters of
+    a bit, over the edge, its own letters and, last, those it does not use,
+    which each cost their chances' mean."""
+    mixed = [[(1 - BORROWED) * own[a][b] + BORROWED * mean[a][b] for b in range(SIZE)] for a in range(SIZE)]
+    places = [EDGE, *letters]
+    others = [i for i in range(1, SIZE) if i not in letters]
+    rows = [mixed[a] for a in places] + [[sum(mixed[a][b] for a in others) / len(others) for b in range(SIZE)]]
+    table = [[row[b] for b in places] + [sum(row[b] for b in others) / len(others)] for row in rows]
+    return [[min(255, round(-math.log2(chance) * 4)) for chance in row] for row in table]
 
 
 # The packages whose lists the model is made from, recorded in the header by
 # version, so that its check knows whether this machine's lists can make it.
-SOURCE_PACKAGES = ["aspell-is", "dict-freedict-eng-fin", "wcatalan", "wdanish", "wdutch",
-                   "wfrench", "witalian", "wngerman", "wnorwegian", "wportuguese", "wspanish",
-                   "wswedish"]
+SOURCE_PACKAGES = ["aspell-cs", "aspell-hu", "aspell-is", "aspell-ru", "dict-freedict-eng-fin",
+                   "wcatalan", "wdanish", "wdutch", "wfrench", "witalian", "wngerman", "wnorwegian",
+                   "wpolish", "wportuguese", "wspanish", "wswedish"]
 
 
 def source_versions():
@@ -169,8 +239,11 @@ def source_versions():
 def main():
     print("// How unlikely each letter is after another, for each language, in quarters")
     print("// of a bit: made by tools/language_model.py from Debian's word lists; do not")
-    print("// edit. Entry [l][a][b] is letter b after letter a in language l; index 0 is")
-    print("// the edge of a word, then the letters of model_letters.")
+    print("// edit. A language's table holds the edge of a word (0), its own letters,")
+    print("// and last one place for the letters it does not use: entry [a][b] of it,")
+    print("// at language_costs_start[l], is letter b after letter a, where")
+    print("// language_letter[l] gives each letter's place by its index in the model")
+    print("// (0 the edge, then the letters of model_letters).")
     print(f"// Made from: {source_versions()}.")
     print("#pragma once")
     print()
@@ -186,16 +259,53 @@ def main():
     print("    " + " ".join(f'"{name}",' for name, _ in LANGUAGES))
     print("};")
     print()
-    print("inline constexpr unsigned char letter_pair_cost[model_language_count][model_size][model_size] = {")
-    every = [chances(words(), FUNCTION_WORDS[name]) for name, words in LANGUAGES]
-    for (name, _), own in zip(LANGUAGES, every):
+    print("// The part of the world that sets were made for, of each language.")
+    print("enum Region : unsigned char { western_europe, central_europe, cyrillic };")
+    print("inline constexpr Region language_region[model_language_count] = {")
+    print("    " + " ".join(f"{REGIONS.get(name, 'western_europe')}," for name, _ in LANGUAGES))
+    print("};")
+
+    lists = [(name, words(), FUNCTION_WORDS[name]) for name, words in LANGUAGES]
+    counted = [chances(words, frequent) for _, words, frequent in lists]
+    every = [chance for chance, _ in counted]
+    mean = [[sum(l[a][b] for l in every) / len(every) for b in range(SIZE)] for a in range(SIZE)]
+    tables, places, start = [], [], 0
+    for (name, _, _), (own, used) in zip(lists, counted):
+        letters = own_letters(used)
+        place = {EDGE: 0, **{letter: n + 1 for n, letter in enumerate(letters)}}
+        places.append([place.get(i, len(letters) + 1) for i in range(SIZE)])
+        tables.append((name, start, len(letters) + 2, costs(own, mean, letters)))
+        start += (len(letters) + 2) ** 2
+    print()
+    print("inline constexpr unsigned char language_letter[model_language_count][model_size] = {")
+    for (name, _, _, _), place in zip(tables, places):
         print(f"    {{ // {name}")
-        for row in costs(own, every):
-            print("        {", end="")
-            for at in range(0, SIZE, 16):
-                print(("" if at == 0 else "\n         ") + " ".join(f"{c}," for c in row[at:at + 16]), end="")
-            print("},")
+        for at in range(0, SIZE, 32):
+            print("        " + " ".join(f"{p}," for p in place[at:at + 32]))
         print("    },")
+    print("};")
+    print()
+    print("// The letters beyond ASCII without which a set cannot hold a language's text.")
+    print("inline constexpr const char32_t* language_core_letters[model_language_count] = {")
+    for (name, _, _), (_, used) in zip(lists, counted):
+        core = "".join(LETTERS[i - 1] for i in own_letters(used, CORE_SHARE) if ord(LETTERS[i - 1]) > 0x7F)
+        print(f'    U"{core}", // {name}')
+    print("};")
+    print()
+    print("// Each language's table is this many places wide.")
+    print("inline constexpr unsigned language_width[model_language_count] = {")
+    print("    " + " ".join(f"{width}," for _, _, width, _ in tables))
+    print("};")
+    print("inline constexpr unsigned language_costs_start[model_language_count] = {")
+    print("    " + " ".join(f"{begin}," for _, begin, _, _ in tables))
+    print("};")
+    print()
+    print(f"inline constexpr unsigned char language_costs[{start}] = {{")
+    for name, _, _, table in tables:
+        print(f"    // {name}")
+        for row in table:
+            for at in range(0, len(row), 32):
+                print("    " + " ".join(f"{c}," for c in row[at:at + 32]))
     print("};")
 
 

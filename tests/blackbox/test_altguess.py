@@ -34,6 +34,16 @@ SENTENCES = {
     "Finnish": "Kesällä kävimme järvellä uimassa, ja illalla söimme mansikoita pöydän ääressä.",
     "Icelandic": "Það var fallegt veður í dag og við fórum út á bátnum að veiða fisk.",
 }
+# And of the languages of the sets of central Europe and of Cyrillic, each
+# of whose sets must read it, and never the alternate set or the PC set.
+OTHER_SENTENCES = {
+    "Polish": "Wczoraj wieczorem pojechałam z córką nad jezioro, gdzie łódź czekała przy brzegu.",
+    "Czech": "Včera večer jsme šli s dětmi k řece, kde se koupali a hráli si až do tmy.",
+    "Hungarian": "Tegnap este a gyerekekkel a folyóhoz mentünk, ahol fürödtek és sötétedésig játszottak.",
+    "Russian": "Вчера вечером мы ходили с детьми к реке, где они купались и играли до темноты.",
+}
+OTHER_SETS = {"cp1250": "Windows-1250", "iso8859_2": "ISO-8859-2", "cp852": "code page 852",
+              "koi8_r": "KOI8-R", "cp1251": "Windows-1251", "cp866": "code page 866", "iso8859_5": "ISO-8859-5"}
 
 
 def encode(text, charset):
@@ -92,6 +102,9 @@ class Altguess(unittest.TestCase):
             (encode(SENTENCES["Spanish"], "mac_roman"), "other", "Mac Roman"),
             ("\ufeffcafé 😀\r\n".encode("utf-16-le"), "utf-16", "UTF-16 text, little-endian"),
             ("\ufeffcafé 😀\r\n".encode("utf-16-be"), "utf-16", "UTF-16 text, big-endian"),
+            # A control code now and then, as in the 8-bit sets: still text.
+            ("\ufeffDing \x07 dong, a bell rings once in this long line of plain text, and no more.\n".encode("utf-16-le"), "utf-16",
+             "UTF-16 text, little-endian"),
             ("\ufeffcafé 😀".encode("utf-16-le")[:-1], "utf-16", "UTF-16 text, little-endian, cut inside its last character"),
             ("\ufeffcafé \ud83d".encode("utf-16-le", "surrogatepass"), "utf-16", "UTF-16 text, little-endian, cut inside its last character"),
             # A lone low surrogate, and U+0000, are no UTF-16 text.
@@ -145,10 +158,54 @@ class Altguess(unittest.TestCase):
             with self.subTest(charset=charset):
                 self.assertEqual(self.verdict_of(encode(borrowed, charset)), (charset.replace("cp437", "pc"), words))
 
+    def test_the_sets_of_central_europe_and_of_cyrillic(self):
+        # Each text is `other`, in the set it is in or one that reads it
+        # alike: the bytes of KOI8-R's Russian are the PC set's box drawing,
+        # and those of ISO-8859-2's Polish the alternate set's letters.
+        for language, sentence in OTHER_SENTENCES.items():
+            for charset, name in OTHER_SETS.items():
+                data = encode(sentence + "\n", charset)
+                if data is None:
+                    continue
+                with self.subTest(language=language, charset=charset):
+                    word, words = self.verdict_of(data)
+                    self.assertEqual(word, "other", words)
+                    named = {v: k for k, v in OTHER_SETS.items()}.get(words)
+                    self.assertIsNotNone(named, words)
+                    self.assertEqual(data.decode(named), sentence + "\n", f"{words} garbles it")
+        # German in ISO-8859-2 reads as in Windows-1252, which is as right:
+        # two sets that read every byte alike are no rivals.
+        data = encode(SENTENCES["German"] + "\n", "iso8859_2")
+        word, words = self.verdict_of(data)
+        self.assertEqual(word, "other", words)
+        # Russian in capitals, in KOI8-R, is the PC set's Greek and signs.
+        self.assertEqual(self.verdict_of(encode(OTHER_SENTENCES["Russian"].upper() + "\n", "koi8_r")),
+                         ("other", "KOI8-R"))
+
+    def test_a_price_list_of_code_page_850(self):
+        # Where code page 850 has ¢ and ¥, the PC set has ╜ and ╛, whose arms
+        # reach out to nothing.
+        prices = "".join(f"{item} {'.' * (20 - len(item))} {price} {sign}\r\n" for item, price, sign in (
+            ("Café crème", "2,50", "¢"), ("Thé vert", "3,10", "¥"), ("Chocolat", "4,00", "¢"),
+            ("Croissant", "1,20", "¥"), ("Pain au lait", "0,90", "¢")))
+        self.assertEqual(self.verdict_of(encode(prices, "cp850")), ("other", "code page 850"))
+        # The alternate set's £ is Windows-1252's », which a line closes
+        # only where it has opened one (or the other way round, in German).
+        pounds = ("Secundaire cursorkleur .............. 867,40 £\nXML entiteiten-document ............. 693,43 £\n"
+                  "Directe AF ........................... 794,95 £\nSaku ................................. 187,02 £\n"
+                  "meer dan één uitvoeropmaak ............ 938,43 £\n")
+        self.assertEqual(self.verdict_of(encode(pounds, "alternate")), ("alternate", "the alternate set (Dutch)"))
+        self.assertEqual(self.verdict_of(encode("Il a dit «oui» puis »non« et « peut-être ».\n", "cp1252"))[0],
+                         "other")
+        # A menu of the PC set's own box drawing stays the PC set.
+        menu = "╔══════════╗\r\n║ Données  ║\r\n╟──────────╢\r\n║ Quitter  ║\r\n╚══════════╝\r\n"
+        self.assertEqual(self.verdict_of(encode(menu, "cp437"))[0], "pc")
+
     def test_unsure_names_the_two_likeliest(self):
         word, words = self.verdict_of(b"x\xe9y")
         self.assertEqual(word, "unsure")
-        sets = r"(the alternate set|the PC set|Windows-1252 / ISO-8859-1|code page 850|Mac Roman)"
+        sets = r"(the alternate set|the PC set|Windows-1252 / ISO-8859-1|code page 850|Mac Roman|Windows-1250|" \
+               r"ISO-8859-2|code page 852|KOI8-R|Windows-1251|code page 866|ISO-8859-5)"
         named = re.fullmatch(sets + " or " + sets, words)
         self.assertIsNotNone(named, words)
         self.assertNotEqual(named.group(1), named.group(2), "the same set twice")

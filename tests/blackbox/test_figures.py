@@ -100,6 +100,19 @@ class Figures(unittest.TestCase):
                 self.assertTrue(found, f"docs/internals.md has no row for {row}")
                 self.assertEqual(int(found.group(1)) * 4, costs[kind])
 
+    def test_the_model_is_as_large_as_the_documents_say(self):
+        model = (ROOT / "guess" / "language_model.hpp").read_text()
+        widths = [int(w) for w in re.search(r"language_width\[model_language_count\] = \{([^}]*)\}", model)
+                  .group(1).replace(",", " ").split()]
+        letters = int(re.search(r"model_size = (\d+);", model).group(1))
+        stated = re.search(r"(\d+) tables of (\d+) to (\d+) places\s+wide, ([\d ]+) bytes in all, where a table of "
+                           r"all (\d+) letters and the edge for each would take\s+([\d ]+) bytes", INTERNALS.read_text())
+        self.assertTrue(stated, "docs/internals.md does not give the model's size")
+        number = lambda text: int(text.replace(" ", ""))  # noqa: E731
+        self.assertEqual([int(stated.group(i)) for i in (1, 2, 3)], [len(widths), min(widths), max(widths)])
+        self.assertEqual(number(stated.group(4)), sum(w * w for w in widths))
+        self.assertEqual((int(stated.group(5)), number(stated.group(6))), (letters - 1, len(widths) * letters * letters))
+
     def test_the_readme_shows_the_page_as_its_tests_photograph_it(self):
         # The page's tests make their desktop screenshots 1280 by 800.
         shown = re.search(r"!\[[^]]*\]\((docs/[^)]+\.png)\)", (ROOT / "README.md").read_text())
