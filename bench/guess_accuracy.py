@@ -323,6 +323,33 @@ def report(runner, counts, seconds, checked):
     return ok
 
 
+def summary(tallies):
+    """The files at home, as a table of Markdown: for each set, altguess's
+    right share in texts of a paragraph or more, in single lines and in
+    menus, and its WRONG share in all; then each peer's right share in all."""
+    groups = {"paragraph or more": ["paragraph", "long", "price list", "typographic"], "line": ["line"],
+              "menu": ["menu", "box menu"]}
+    share = lambda part, whole: f"{100 * part / whole:.1f}%" if whole else "-"  # noqa: E731
+    peers = [name for name in tallies if name != "altguess"]
+    print("| set | files | " + " | ".join(f"altguess, {g}" for g in groups) + " | altguess WRONG | "
+          + " | ".join(peers) + " |")
+    print("|---" * (3 + len(groups) + len(peers)) + "|")
+    for name in SETS:
+        cells = lambda runner, shapes: [tallies[runner].get((name, shape, True), [0, 0, 0, 0])  # noqa: E731
+                                        for shape in shapes]
+        every = cells("altguess", SHAPES)
+        files = sum(c[0] for c in every)
+        if not files:
+            continue
+        row = [name, str(files)]
+        for shapes in groups.values():
+            part = cells("altguess", shapes)
+            row.append(share(sum(c[1] for c in part), sum(c[0] for c in part)))
+        row.append(share(sum(c[3] for c in every), files))
+        row += [share(sum(c[1] for c in cells(peer, SHAPES)), files) for peer in peers]
+        print("| " + " | ".join(row) + " |")
+
+
 def speed(scratch):
     """altguess beside alttopc on 64 MiB of the PC set's text, in turn."""
     big = Path(scratch) / "big.pc"
@@ -367,7 +394,8 @@ def main():
         start = time.perf_counter()
         lines = altguess(paths)
         seconds = time.perf_counter() - start
-        ok = report("altguess", tally(files, lambda p: altguess_codec(lines.get(p, ""))), seconds, True)
+        tallies = {"altguess": tally(files, lambda p: altguess_codec(lines.get(p, "")))}
+        ok = report("altguess", tallies["altguess"], seconds, True)
         if MISSES:
             for path, name, shape, text, _ in files:
                 codec = altguess_codec(lines.get(path, ""))
@@ -383,7 +411,9 @@ def main():
             start = time.perf_counter()
             answers = run(paths)
             seconds = time.perf_counter() - start
-            report(runner, tally(files, lambda p: peer_codec(answers.get(p, "none"))), seconds, False)
+            tallies[runner] = tally(files, lambda p: peer_codec(answers.get(p, "none")))
+            report(runner, tallies[runner], seconds, False)
+        summary(tallies)
         ok &= speed(scratch)
     sys.exit(0 if ok else 1)
 
