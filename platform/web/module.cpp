@@ -6,7 +6,7 @@
 #include "guess/guess.hpp"
 #include "kernels/kernels.hpp"
 #include "platform/web/crc32.hpp"
-#include "platform/web/from_utf8.hpp"
+#include "tables/from_utf8.hpp"
 #include "platform/web/tally.hpp"
 #include "tables/alt_to_pc.hpp"
 #include "tables/characters.hpp"
@@ -22,11 +22,11 @@ unsigned char block[block_size];
 // what was lost.
 unsigned tally_of[256];
 web::Crc32Tables crc_tables;
-web::Utf8Reader utf8_reader;
+text::Utf8Reader utf8_reader;
 // Room for the block as UTF-8, three bytes a code at most, and for one
 // more code's four-byte store past the end.
 unsigned char utf8_out[3 * block_size + 4];
-static_assert(web::Utf8Reader::growth <= 3);
+static_assert(text::Utf8Reader::growth <= 3);
 // The codes that `spelled` writes a character with.
 unsigned char spelling[4];
 bool crc_tables_made;
@@ -42,31 +42,6 @@ void translate_by(int to_pc, unsigned char* bytes, unsigned count)
     (to_pc ? alt_to_pc_kernels : pc_to_alt_kernels).kernel[0].translate(bytes, count);
 }
 
-// Each code of a set as UTF-8: its length and its bytes, stored four at a time.
-struct Utf8Table {
-    Utf8Of code[256];
-};
-
-constexpr Utf8Table utf8_table(const char32_t (&set)[256])
-{
-    Utf8Table table{};
-    for (unsigned code = 0; code < 256; ++code)
-        table.code[code] = utf8_of(set[code]);
-    return table;
-}
-
-constexpr bool below_u10000(const char32_t (&set)[256])
-{
-    for (char32_t c : set)
-        if (c >= 0x10000)
-            return false;
-    return true;
-}
-static_assert(below_u10000(alternate_characters) && below_u10000(pc_text_characters.character),
-              "every character of both sets is three bytes of UTF-8 at most");
-
-constexpr Utf8Table alternate_utf8 = utf8_table(alternate_characters);
-constexpr Utf8Table pc_utf8 = utf8_table(pc_text_characters.character);
 
 } // namespace
 
@@ -195,7 +170,7 @@ __attribute__((export_name("utf8_distinct"))) unsigned utf8_distinct()
     return utf8_reader.distinct();
 }
 
-__attribute__((export_name("utf8_replaced"))) const web::ReplacedCharacter* utf8_replaced()
+__attribute__((export_name("utf8_replaced"))) const text::ReplacedCharacter* utf8_replaced()
 {
     return utf8_reader.replaced();
 }

@@ -8,7 +8,7 @@
 
 #include "tables/from_unicode.hpp"
 
-namespace web {
+namespace text {
 
 // The characters replaced, in the order first met, with their counts; past
 // `distinct_room` different ones, only a count of the rest.
@@ -248,4 +248,4 @@ private:
     unsigned short slots_[slot_count] = {};
 };
 
-} // namespace web
+} // namespace text
