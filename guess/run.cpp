@@ -3,6 +3,7 @@
 #include "guess/guess.hpp"
 #include "guess/messages.hpp"
 #include "guess/services.hpp"
+#include "guess/shown_name.hpp"
 
 namespace guess {
 namespace {
@@ -27,48 +28,11 @@ unsigned append(char* at, const char* text)
     return length;
 }
 
-// The length of the whole UTF-8 character that starts the text, or 0.
-unsigned utf8_character_at(const unsigned char* text)
-{
-    const unsigned char first = text[0];
-    const unsigned length = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
-    if (first >= 0xF5 || length == 0)
-        return 0;
-    // The second byte's range rules out overlong forms, surrogates and
-    // values past U+10FFFF.
-    const unsigned char second = text[1];
-    const unsigned char low = first == 0xE0 ? 0xA0 : first == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = first == 0xED ? 0x9F : first == 0xF4 ? 0x8F : 0xBF;
-    if (second < low || second > high)
-        return 0;
-    for (unsigned i = 2; i < length; ++i)
-        if (text[i] < 0x80 || text[i] > 0xBF)
-            return 0;
-    return length;
-}
-
-// The name as `file` shows it: a control code, or a byte that is no part of
-// a UTF-8 character, as a backslash and three octal digits, so that a name
-// cannot start a line of its own nor reach the terminal as a command.
 const char* shown(platform::FileName name)
 {
     if (!platform::printable_name(name, name_bytes, name_room))
         return "?";
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(name_bytes);
-    unsigned length = 0;
-    while (*text != 0) {
-        const unsigned character = *text >= 0x80 ? utf8_character_at(text) : *text >= 0x20 && *text != 0x7F;
-        for (unsigned i = 0; i < character; ++i)
-            shown_name[length++] = static_cast<char>(*text++);
-        if (character == 0) {
-            shown_name[length++] = '\\';
-            shown_name[length++] = static_cast<char>('0' + (*text >> 6));
-            shown_name[length++] = static_cast<char>('0' + (*text >> 3 & 7));
-            shown_name[length++] = static_cast<char>('0' + (*text & 7));
-            ++text;
-        }
-    }
-    shown_name[length] = '\0';
+    show_name(name_bytes, shown_name);
     return shown_name;
 }
 

@@ -1,0 +1,108 @@
+// The services that altconv asks of the system beside the translator's
+// (translator/services.hpp: read_file, write_file, close_file) and
+// altguess's (guess/services.hpp: the messages' streams and names). A name
+// inside a folder is a name of its own, as the folder lists it; a folder is
+// an open handle, so that a name never leads anywhere but inside the tree
+// it was found in. Each platform folder implements them in its
+// convert_services.cpp.
+#pragma once
+
+#include "guess/services.hpp"
+
+namespace platform {
+
+enum class Kind { file, folder, link, other, missing };
+
+// What a name stands for, without following a link: its kind, and what the
+// copy keeps of it (permission bits, times in nanoseconds), and what tells
+// one file from another.
+struct Facts {
+    Kind kind;
+    unsigned permissions;
+    long long accessed, modified;
+    unsigned long long device, inode;
+};
+
+// The facts of a name given on the command line (a link there is followed,
+// as the user named what it leads to), or of a name inside an open folder.
+bool facts_of_named(FileName name, Facts& facts);
+bool facts_in(FileHandle folder, const char* name, Facts& facts);
+
+// Opens a folder named on the command line, or one inside an open folder
+// (never through a link).
+bool open_named_folder(FileName name, FileHandle& folder);
+bool open_folder_in(FileHandle folder, const char* name, FileHandle& opened);
+
+// Makes a new folder inside an open one, which must not be there yet, and
+// opens it; or the destination named on the command line, which may stand
+// empty already. Either is made with no permissions but its owner's, until
+// set_folder_facts gives it the source's.
+bool make_folder_in(FileHandle folder, const char* name, FileHandle& made);
+bool make_named_folder(FileName name, FileHandle& made);
+
+// The folder that holds the name given on the command line, opened: where a
+// new destination file goes, and where the check that a destination is not
+// inside the source starts.
+bool open_parent_of(FileName name, FileHandle& parent);
+// The folder above an open folder; false at the root.
+bool open_folder_above(FileHandle folder, FileHandle& above);
+
+// Whether an open folder holds any name but . and ..; false when it cannot
+// be read, with the reason left for reason_of_last_failure.
+bool folder_is_empty(FileHandle folder, bool& empty);
+
+// The names of an open folder in turn: a walk's state in `walk`, the next
+// name into `name` (of `room` bytes), false at the end or on a failure
+// (`failed` then true).
+struct FolderWalk {
+    void* state;
+};
+bool start_walk(FileHandle folder, FolderWalk& walk);
+bool next_name(FolderWalk& walk, char* name, unsigned room, bool& failed);
+void end_walk(FolderWalk& walk);
+
+// Opens a file inside an open folder to read it, never through a link, and
+// never blocking on a FIFO that stands where the walk saw a file.
+bool open_file_in(FileHandle folder, const char* name, FileHandle& file);
+
+// A new file inside an open folder, with no name until finish_new_file
+// gives it one; so a failure leaves nothing behind in the folder.
+struct NewFile {
+    FileHandle handle;
+    FileHandle folder;
+    // Where the system lacks files without a name: the name it was made
+    // under, which finish_new_file renames and drop_new_file removes.
+    char temporary[32];
+};
+bool start_new_file(FileHandle folder, NewFile& file);
+// Gives the new file the facts' permissions and times and its name, which
+// must not be there yet (nothing is ever replaced), and closes it; false
+// with nothing left behind when it cannot.
+bool finish_new_file(NewFile& file, const char* name, const Facts& facts);
+void drop_new_file(NewFile& file);
+
+// A link as a link: what the source's says, written into a new one.
+bool copy_link(FileHandle from_folder, const char* name, FileHandle to_folder);
+
+// The source folder's permission bits and times onto the copy, once the
+// copy is whole.
+bool set_folder_facts(FileHandle folder, const Facts& facts);
+
+// Whether the failure that reason_of_last_failure gives is that the name is
+// there already.
+bool failed_as_existing();
+
+// Threads: runs `work(i)` for i from 0 to count - 1 at once, and `main_work`
+// here; returns when all have ended.
+void run_together(unsigned count, void (*work)(unsigned), void (*main_work)());
+void lock();
+void unlock();
+// Waits until woken, or until `milliseconds` have passed; under the lock.
+void wait_a_while(unsigned milliseconds);
+void wake_all();
+
+unsigned processor_count();
+unsigned long long milliseconds_now();
+bool error_is_terminal();
+
+} // namespace platform
