@@ -5,15 +5,25 @@ set(ALTTOPC_MAINTAINER "alttopc developers <alttopc@example.org>"
 find_program(GZIP gzip REQUIRED)
 
 install(TARGETS alttopc pctoalt altguess RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET altconv)
+  install(TARGETS altconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
-# altguess's page names no place, and is the same for every install.
+# altguess's and altconv's pages name no place, and are the same for every
+# install.
 set(altguess_page ${CMAKE_CURRENT_BINARY_DIR}/man/altguess.1.gz)
-add_custom_command(OUTPUT ${altguess_page}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-  COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/man/altguess.1 > ${altguess_page}
-  DEPENDS man/altguess.1
-  VERBATIM)
+set(altconv_page ${CMAKE_CURRENT_BINARY_DIR}/man/altconv.1.gz)
+foreach(name altguess altconv)
+  add_custom_command(OUTPUT ${${name}_page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+    COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/man/${name}.1 > ${${name}_page}
+    DEPENDS man/${name}.1
+    VERBATIM)
+endforeach()
 install(FILES ${altguess_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET altconv)
+  install(FILES ${altconv_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # The programs' manual page carries its date and where the charmap and the
 # DOS programs are (cmake/man_page.cmake). It is filled in for the build
@@ -29,7 +39,7 @@ set(WEB_BUILT ${web_page_built})
 set(installed_pages_dir ${CMAKE_CURRENT_BINARY_DIR}/man/installed)
 set(configured_prefix ${CMAKE_INSTALL_PREFIX})
 set(page_source ${CMAKE_CURRENT_SOURCE_DIR}/man/alttopc.1.in)
-set(installed_pages ${altguess_page})
+set(installed_pages ${altguess_page} ${altconv_page})
 foreach(variant configured usr relative)
   if(variant STREQUAL "configured")
     set(prefix "${configured_prefix}/")
@@ -173,7 +183,8 @@ A0h-FFh) into the PC character set, code page 437; pctoalt translates the
 other way. Both go through fixed tables of 256 entries, refuse to overwrite
 their own source, and report every failure in one line with an exit status.
 altguess says which set each file is in: the alternate set, the PC set,
-UTF-8, another set, or not text.
+UTF-8, another set, or not text; altconv converts a file or a whole folder
+into a new one, each file from its own set, into UTF-8 or either set.
 
 The package also holds the set's charmap, which glibc's iconv reads by its
 path for UTF-8 both ways (${CMAKE_INSTALL_FULL_DATADIR}/alttopc/alternate.charmap).")

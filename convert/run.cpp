@@ -557,6 +557,7 @@ Outcome convert_file(Worker& worker, platform::FileHandle source, platform::File
         say_left_out(worker, result);
         return Outcome::left_out;
     }
+    worker.big_endian = result.big_endian;
     const Outcome outcome = write_by_way(worker, reading, way, !reading.ended, folder, name, facts, result);
     if (outcome == Outcome::guessed_again && way_for(result) == Way::leave) {
         say_left_out(worker, result);
@@ -617,6 +618,7 @@ Outcome convert_one(Worker& worker, platform::FileHandle source_folder, const ch
         say(worker.line, worker.place, messages::cannot_be_read, "", true);
         outcome = Outcome::failed;
     } else {
+        worker.big_endian = result.big_endian;
         outcome = write_by_way(worker, reading, way_for(result), false, folder, name, facts, result);
     }
     platform::close_file(source);
@@ -923,7 +925,6 @@ Status convert_named_file(const platform::Facts& source_facts)
         name[length] = last[length];
     name[length] = '\0';
     Worker& worker = workers[0];
-    source_shown[0] = '\0';
     place_of(worker.place, "", "");
     const Outcome outcome = convert_one(worker, platform::no_file, nullptr, asked.source, parent, name, source_facts);
     platform::close_file(parent);

@@ -17,8 +17,8 @@ examples=$source/examples
 check_tree() {
     root=$1
     dos_dir=$2
-    for file in bin/alttopc bin/pctoalt bin/altguess share/man/man1/alttopc.1.gz share/man/man1/pctoalt.1.gz \
-            share/man/man1/altguess.1.gz \
+    for file in bin/alttopc bin/pctoalt bin/altguess bin/altconv share/man/man1/alttopc.1.gz \
+            share/man/man1/pctoalt.1.gz share/man/man1/altguess.1.gz share/man/man1/altconv.1.gz \
             share/doc/alttopc/copyright share/doc/alttopc/README.md share/doc/alttopc/tables.md \
             share/doc/alttopc/changelog.gz share/doc/alttopc/examples/menu.alt \
             share/alttopc/alternate.charmap share/doc/alttopc/alttopc.html; do
@@ -109,7 +109,7 @@ tarball=$(ls "$work"/packages/*.tar.gz)
 [ "$(dpkg-deb -f "$deb" Package)" = alttopc ]
 dpkg-deb -f "$deb" Depends | grep -q libc6
 # What apt-cache show says of the package names everything it holds.
-for held in altguess alternate.charmap alttopc.html ALTTOPC.COM; do
+for held in altguess altconv alternate.charmap alttopc.html ALTTOPC.COM; do
     dpkg-deb -c "$deb" | grep -q "/$held\$" || continue
     dpkg-deb -f "$deb" Description | grep -q "$held" ||
         { echo "the package's description does not name $held"; exit 1; }

@@ -1,0 +1,228 @@
+"""altconv on real trees: every outcome of a file, each set it writes,
+each refusal (and that it writes nothing), the status, what a copy keeps,
+a full disk part-way, a name with a newline, a large file whose end
+changes its verdict, and a tree of 10 000 files."""
+
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+BUILD = Path(__file__).resolve().parents[2] / "build"
+PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", BUILD))
+ALTCONV = PROGRAM_DIR / "altconv"
+ALTTOPC = PROGRAM_DIR / "alttopc"
+GCONV = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
+
+FRENCH = "Le garçon répète déjà la leçon près du château, où l'on déjeune.\n" * 3
+RUSSIAN = "Вчера вечером мы ходили с детьми к реке, где они купались.\n"
+
+
+def alternate(text):
+    """The text in the alternate set, through the build's module for iconv."""
+    made = subprocess.run(["iconv", "-f", "UTF-8", "-t", "ALTERNATE"], input=text.encode(), capture_output=True,
+                          env=dict(os.environ, GCONV_PATH=str(GCONV)), timeout=60, check=True)
+    return made.stdout
+
+
+class Altconv(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(ALTCONV.is_file(), f"not built: {ALTCONV}")
+        self.folder = Path(tempfile.mkdtemp())
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(self.folder)]))
+
+    def altconv(self, *words, **options):
+        return subprocess.run([str(ALTCONV), *map(str, words)], capture_output=True, timeout=300, **options)
+
+    def tree(self, files):
+        """A source folder of the files, each a path and its bytes."""
+        source = self.folder / "source"
+        source.mkdir()
+        for name, data in files.items():
+            (source / name).parent.mkdir(parents=True, exist_ok=True)
+            (source / name).write_bytes(data)
+        return source
+
+    def listing(self, root):
+        return sorted(str(p.relative_to(root)) for p in root.rglob("*")) if root.exists() else None
+
+    def test_each_outcome_of_a_file(self):
+        source = self.tree({
+            "alternate.txt": alternate(FRENCH),
+            "pc.txt": FRENCH.encode("cp437"),
+            "sub/utf16.txt": ("\ufeff" + FRENCH).encode("utf-16-le"),
+            "sub/deeper/utf16be.txt": ("\ufeff" + FRENCH).encode("utf-16-be"),
+            "utf8.txt": FRENCH.encode(),
+            "ascii.txt": b"plain text\n",
+            "empty": b"",
+            "sub/binary": b"\x00\x01\x02 not text",
+            "sub/unsure": b"x\xe9y\n",
+            "sub/deeper/russian.koi8": RUSSIAN.encode("koi8_r"),
+        })
+        made = self.altconv(source, self.folder / "utf8")
+        self.assertEqual(made.returncode, 1, made.stderr)
+        self.assertEqual(made.stdout, b"4 converted, 3 copied as they were, 3 left out\n")
+        into = self.folder / "utf8"
+        for name in ("alternate.txt", "pc.txt", "sub/utf16.txt", "sub/deeper/utf16be.txt", "utf8.txt"):
+            with self.subTest(name=name):
+                self.assertEqual((into / name).read_text(encoding="utf-8"), FRENCH)
+        self.assertEqual((into / "ascii.txt").read_bytes(), b"plain text\n")
+        self.assertEqual((into / "empty").read_bytes(), b"")
+        for name, words in (("sub/binary", "binary  not text"), ("sub/unsure", "unsure  "),
+                            ("sub/deeper/russian.koi8", "other  KOI8-R")):
+            with self.subTest(name=name):
+                self.assertFalse((into / name).exists())
+                self.assertIn(f"altconv: {source}/{name}: left out: {words}".encode(), made.stderr)
+        self.assertEqual(len(made.stderr.splitlines()), 3, made.stderr)
+
+    def test_into_either_set_and_from_a_set_named(self):
+        source = self.tree({"a.txt": alternate(FRENCH), "u.txt": "Prix : 5 € et 3 ½ €\n".encode(),
+                            "p.txt": FRENCH.encode("cp437")})
+        made = self.altconv("-t", "pc", source, self.folder / "pc")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        subprocess.run([str(ALTTOPC), source / "a.txt", self.folder / "a.pc"], check=True)
+        self.assertEqual((self.folder / "pc/a.txt").read_bytes(), (self.folder / "a.pc").read_bytes())
+        self.assertEqual((self.folder / "pc/p.txt").read_bytes(), FRENCH.encode("cp437"))
+        self.assertEqual((self.folder / "pc/u.txt").read_bytes().count(b"\xab"), 1, "½ is the PC set's own")
+        self.assertRegex(made.stdout, rb"^2 converted \(2 characters replaced\), 1 copied as they were, 0 left out\n$")
+        made = self.altconv("-t", "alternate", "-f", "pc", source / "p.txt", self.folder / "p.alt")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual((self.folder / "p.alt").read_bytes(), alternate(FRENCH))
+        # The set named is every file's: the PC set's text read as UTF-8 is
+        # no text of it, and is left out.
+        made = self.altconv("-f", "utf-8", "-t", "pc", source / "p.txt", self.folder / "p.pc")
+        self.assertEqual(made.returncode, 1)
+        self.assertIn(b"left out: not UTF-8 text", made.stderr)
+        self.assertFalse((self.folder / "p.pc").exists())
+
+    def test_refusals_write_nothing(self):
+        source = self.tree({"a.txt": alternate(FRENCH), "inner/b.txt": b"plain\n"})
+        (self.folder / "full").mkdir()
+        (self.folder / "full" / "kept").write_bytes(b"mine")
+        (self.folder / "file").write_bytes(b"mine")
+        (self.folder / "link").symlink_to(source)
+        cases = [
+            ((source, source / "inner" / "new"), "is inside the source"),
+            ((source, source), "holds files already"),
+            ((self.folder / "link", self.folder / "link" / "copy"), "is inside the source"),
+            ((source, self.folder / "full"), "holds files already"),
+            ((source, self.folder / "file"), "is there already, and is no folder"),
+            ((source / "a.txt", self.folder / "file"), "is there already: name a new file"),
+            ((self.folder / "missing", self.folder / "new"), "cannot be opened (No such file or directory)"),
+            ((source, self.folder / "no" / "such" / "place"), "cannot be opened (No such file or directory)"),
+        ]
+        before = self.listing(self.folder)
+        for words, said in cases:
+            with self.subTest(words=words):
+                made = self.altconv(*words)
+                self.assertEqual(made.returncode, 1, made.stderr)
+                self.assertIn(said.encode(), made.stderr)
+                self.assertEqual(self.listing(self.folder), before)
+        self.assertEqual((self.folder / "full" / "kept").read_bytes(), b"mine")
+        self.assertEqual((self.folder / "file").read_bytes(), b"mine")
+        for words in ([], [source], [source, "a", "b"], ["-t", "latin1", source, "x"], ["-x", source, "x"],
+                      ["-t"], ["-f", "pc", source]):
+            with self.subTest(words=words):
+                made = self.altconv(*words, cwd=self.folder)
+                self.assertEqual(made.returncode, 2)
+                self.assertTrue(made.stderr.startswith(b"usage: altconv [-f SET] [-t SET] SOURCE DESTINATION\n"))
+                self.assertEqual(made.stdout, b"")
+        self.assertEqual(self.listing(self.folder), before)
+
+    def test_what_a_copy_keeps(self):
+        source = self.tree({"a.txt": alternate(FRENCH), "run.sh": b"echo hello\n", "sub/b.txt": FRENCH.encode(),
+                            "new\nline.txt": alternate(FRENCH), "bad\nname": b"\x00"})
+        os.chmod(source / "a.txt", 0o640)
+        os.chmod(source / "run.sh", 0o4755)
+        os.chmod(source / "sub", 0o750)
+        os.utime(source / "a.txt", ns=(1_000_000_000_123_456_789, 981_173_106_987_654_321))
+        os.utime(source / "sub", ns=(1_000_000_000_000_000_000, 981_173_106_000_000_000))
+        (source / "link").symlink_to("a.txt")
+        (source / "dangling").symlink_to("nowhere")
+        os.mkfifo(source / "fifo")
+        into = self.folder / "copy"
+        made = self.altconv(source, into)
+        self.assertEqual(made.returncode, 1, made.stderr)
+        self.assertEqual(stat.S_IMODE(os.stat(into / "a.txt").st_mode), 0o640)
+        self.assertEqual(stat.S_IMODE(os.stat(into / "run.sh").st_mode), 0o755, "no set-user-ID on a copy")
+        self.assertEqual(stat.S_IMODE(os.stat(into / "sub").st_mode), 0o750)
+        self.assertEqual(os.stat(into / "a.txt").st_mtime_ns, 981_173_106_987_654_321)
+        self.assertEqual(os.stat(into / "sub").st_mtime_ns, 981_173_106_000_000_000)
+        self.assertEqual(os.readlink(into / "link"), "a.txt")
+        self.assertEqual(os.readlink(into / "dangling"), "nowhere")
+        self.assertFalse((into / "fifo").exists())
+        self.assertIn(f"altconv: {source}/fifo: a device, FIFO or socket: left as it is\n".encode(), made.stderr)
+        self.assertEqual((into / "new\nline.txt").read_text(encoding="utf-8"), FRENCH)
+        # A name is shown as `file` shows it: no message line is forged.
+        self.assertIn(f"altconv: {source}/bad\\012name: left out: binary  not text\n".encode(), made.stderr)
+        self.assertEqual(len(made.stderr.splitlines()), 2, made.stderr)
+
+    def test_a_full_disk_part_way(self):
+        # A small file system of its own, in a mount namespace: real
+        # ENOSPC. Each file that fits is whole; each that does not is named,
+        # and nothing of it is left.
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("a mount of its own needs root")
+        files = {f"f{n:02}.txt": alternate(FRENCH * (200 + 10 * n)) for n in range(30)}
+        source = self.tree(files)
+        disk = self.folder / "disk"
+        disk.mkdir()
+        script = f'mount -t tmpfs -o size=600k none "{disk}" && "{ALTCONV}" "{source}" "{disk}/copy"; ' \
+                 f'echo "status $?"; cd "{disk}/copy" && for f in *; do printf "%s %s\\n" "$f" $(wc -c < "$f"); done'
+        made = subprocess.run(["unshare", "-m", "sh", "-c", script], capture_output=True, timeout=120)
+        if b"mount" in made.stderr and b"status" not in made.stdout:
+            self.skipTest(f"no mount namespace here: {made.stderr.decode().strip()}")
+        lines = made.stdout.decode().splitlines()
+        self.assertIn("status 1", lines, made.stderr)
+        sizes = dict(line.split() for line in lines if line.startswith("f"))
+        self.assertTrue(sizes, "nothing was written")
+        failed = [line for line in made.stderr.decode().splitlines() if "cannot be written (No space left on device)" in line]
+        self.assertTrue(failed, made.stderr)
+        for name, data in files.items():
+            with self.subTest(name=name):
+                if name in sizes:
+                    self.assertEqual(int(sizes[name]), len(FRENCH.encode()) * (200 + 10 * int(name[1:3])))
+                else:
+                    self.assertTrue(any(f"/{name}: cannot be written" in line for line in failed), name)
+
+    def test_a_large_file_whose_end_changes_its_verdict(self):
+        # Past the megabyte read ahead: a NUL at the end makes the file not
+        # text, and the PC set's letters after ASCII make it the PC set's.
+        ascii = b"plain ascii text, line after line\n" * 40000
+        source = self.tree({"nul.txt": alternate(FRENCH) * 8000 + b"\x00",
+                            "late.txt": ascii + FRENCH.encode("cp437") * 50})
+        made = self.altconv(source, self.folder / "copy")
+        self.assertEqual(made.returncode, 1, made.stderr)
+        self.assertEqual(made.stdout, b"1 converted, 0 copied as they were, 1 left out\n")
+        self.assertFalse((self.folder / "copy/nul.txt").exists())
+        self.assertEqual((self.folder / "copy/late.txt").read_bytes(), (ascii + FRENCH.encode("cp437") * 50)
+                         .decode("cp437").encode())
+
+    def test_a_tree_of_ten_thousand_files(self):
+        texts = [alternate(FRENCH), FRENCH.encode("cp437"), FRENCH.encode(), b"ascii only\n"]
+        source = self.folder / "source"
+        for d in range(100):
+            (source / f"d{d:02}").mkdir(parents=True)
+            for f in range(100):
+                (source / f"d{d:02}" / f"f{f:02}").write_bytes(texts[(d + f) % 4])
+        made = self.altconv(source, self.folder / "copy")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(made.stdout, b"5000 converted, 5000 copied as they were, 0 left out\n")
+        for d, f in ((0, 0), (37, 58), (99, 99), (12, 1)):
+            got = (self.folder / "copy" / f"d{d:02}" / f"f{f:02}").read_bytes()
+            self.assertEqual(got, b"ascii only\n" if (d + f) % 4 == 3 else FRENCH.encode())
+
+    def test_a_summary_that_cannot_be_written(self):
+        source = self.tree({"a.txt": alternate(FRENCH)})
+        with open("/dev/full", "wb") as full:
+            made = subprocess.run([str(ALTCONV), source, self.folder / "copy"], stdout=full, stderr=subprocess.PIPE,
+                                  timeout=60)
+        self.assertEqual(made.returncode, 1)
+        self.assertIn(b"altconv: standard output cannot be written", made.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
