@@ -105,6 +105,7 @@ string(REPLACE "[docs/README-windows.txt](docs/README-windows.txt)" "`README.txt
 string(REPLACE "[man/alttopc.1.in](man/alttopc.1.in) (`man alttopc` once installed)"
   "`man alttopc`" readme "${readme}")
 string(REPLACE "[man/altguess.1](man/altguess.1)" "`man altguess`" readme "${readme}")
+string(REPLACE "[man/altconv.1](man/altconv.1)" "`man altconv`" readme "${readme}")
 string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" readme "${readme}")
 string(REGEX REPLACE "\\[docs/([^]]*)\\]\\(docs/" "[\\1](" readme "${readme}")
 string(REPLACE "](docs/" "](" readme "${readme}")

@@ -144,27 +144,27 @@ class ReadmeRecipes(Recipes):
             ["iconv", "-f", str(CHARMAP), "-t", "UTF-8"], input=data, capture_output=True,
             check=True, timeout=60).stdout for name, data in tree.items()})
         expected.update({f"back/{name}": data for name, data in tree.items()})
-        expected.update({f"utf8/{name}.utf8.txt": MIXED_TEXT.encode() for name in MIXED})
+        expected.update({f"mixed-utf8/{name}": MIXED_TEXT.encode() for name in MIXED})
         for name, data in expected.items():
             self.assertEqual((self.folder / name).read_bytes(), data, name)
         self.assertFalse((self.folder / "letter.pc.new").exists())
 
     def test_a_mixed_folder_each_file_from_its_own_set(self):
-        (self.folder / "mixed").mkdir()
-        # An empty file is UTF-8 text too; each result is named as the page
-        # names it.
-        for name, data in {**MIXED, "short": b"x\xe9y", "empty.txt": b"", "menu.pc.txt": MIXED["invoice"],
-                           "today.utf8.txt": MIXED["notes"]}.items():
+        (self.folder / "mixed" / "sub").mkdir(parents=True)
+        # An empty file is copied as it is; one that cannot be told is named.
+        for name, data in {**MIXED, "short": b"x\xe9y", "empty.txt": b"", "sub/menu.pc": MIXED["invoice"]}.items():
             (self.folder / "mixed" / name).write_bytes(data)
         result = self.run_shell(self.recipes["mixed"])
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertRegex(result.stderr.decode(), r"^mixed/short: unsure  .* or .*\n$")
-        self.assertEqual(sorted(p.name for p in (self.folder / "utf8").iterdir()),
-                         ["empty.utf8.txt", "invoice.utf8.txt", "letter.utf8.txt", "menu.pc.utf8.txt",
-                          "notes.utf8.txt", "today.utf8.txt"])
-        for name in [*MIXED, "menu.pc", "today"]:
-            self.assertEqual((self.folder / "utf8" / f"{name}.utf8.txt").read_text(), MIXED_TEXT, name)
-        self.assertEqual((self.folder / "utf8" / "empty.utf8.txt").read_bytes(), b"")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertRegex(result.stderr.decode(), r"^altconv: mixed/short: left out: unsure  .* or .*\n$")
+        # The UTF-8 file and the empty one are copied as they are.
+        self.assertEqual(result.stdout, b"3 converted, 2 copied as they were, 1 left out\n")
+        self.assertEqual(sorted(str(p.relative_to(self.folder / "mixed-utf8"))
+                                for p in (self.folder / "mixed-utf8").rglob("*")),
+                         ["empty.txt", "invoice", "letter", "notes", "sub", "sub/menu.pc"])
+        for name in [*MIXED, "sub/menu.pc"]:
+            self.assertEqual((self.folder / "mixed-utf8" / name).read_text(), MIXED_TEXT, name)
+        self.assertEqual((self.folder / "mixed-utf8" / "empty.txt").read_bytes(), b"")
 
     def test_a_whole_folder(self):
         files = {"letter one.alt": sample(5000), "menu.alt": sample(300, seed=3), "empty.alt": b""}
@@ -238,18 +238,24 @@ class Readme(unittest.TestCase):
     def test_the_first_example_runs(self):
         block = re.search(r"\n\n((?:    .*\n)+)", self.text).group(1)
         lines = [line[4:] for line in block.splitlines()]
-        self.assertEqual(len(lines), 3, block)
+        self.assertEqual(len(lines), 4, block)
         recipes = Recipes()
         recipes.setUp()
         self.addCleanup(recipes.doCleanups)
         letter, invoice = alternate(ALTERNATE_TEXT), sample(900, seed=4)
         (recipes.folder / "letter.alt").write_bytes(letter)
         (recipes.folder / "invoice.pc").write_bytes(invoice)
+        (recipes.folder / "old" / "sub").mkdir(parents=True)
+        (recipes.folder / "old" / "sub" / "letter").write_bytes(letter)
+        (recipes.folder / "old" / "notes").write_bytes(ALTERNATE_TEXT.encode("cp437", "replace"))
         result = recipes.run_shell("\n".join(lines))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual((recipes.folder / "letter.pc").read_bytes(), translate("alttopc", letter))
         self.assertEqual((recipes.folder / "invoice.alt").read_bytes(), translate("pctoalt", invoice))
         self.assertEqual((recipes.folder / "letter.utf8.txt").read_text(), ALTERNATE_TEXT)
+        self.assertEqual((recipes.folder / "new" / "sub" / "letter").read_text(), ALTERNATE_TEXT)
+        self.assertEqual((recipes.folder / "new" / "notes").read_text(),
+                         ALTERNATE_TEXT.encode("cp437", "replace").decode("cp437"))
 
     def test_every_local_link_leads_to_a_file(self):
         for target in re.findall(r"\]\(([^)#]+)(?:#[^)]*)?\)", self.text):
