@@ -381,8 +381,38 @@ constexpr unsigned long long high_bytes_for_a_verdict = 2;
 
 } // namespace
 
+namespace {
+
+// Each pair's costs in every language at once, as the scoring adds them:
+// made once from the model's tables of each language's own letters, which
+// are what the program carries (17 KB; this takes 200 KB of memory).
+unsigned char costs_by_pair[model_size][model_size][most_languages];
+bool costs_by_pair_made;
+
+// The pair's cost in each language onto its sum, sixteen at once.
+inline void add_costs(unsigned (&sums)[most_languages], unsigned a, unsigned b)
+{
+    const unsigned char* const costs = costs_by_pair[a][b];
+    for (unsigned l = 0; l < most_languages; ++l)
+        sums[l] += costs[l];
+}
+
+} // namespace
+
+void Guesser::prepare()
+{
+    if (costs_by_pair_made)
+        return;
+    for (unsigned a = 0; a < model_size; ++a)
+        for (unsigned b = 0; b < model_size; ++b)
+            for (unsigned l = 0; l < model_language_count; ++l)
+                costs_by_pair[a][b][l] = static_cast<unsigned char>(pair_cost(l, a, b));
+    costs_by_pair_made = true;
+}
+
 void Guesser::start()
 {
+    prepare();
     __builtin_memset(this, 0, sizeof *this);
     utf8_valid_ = true;
     last_ = ' ';
@@ -435,10 +465,7 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
         }
         high_letters_[c] += byte >= 0x80 && b.letter != 0;
         if (a.letter != 0 || b.letter != 0)
-            for (unsigned i = 0; i < candidate_languages[c].count; ++i) {
-                const unsigned l = candidate_languages[c].list[i];
-                letters_[c][l] += pair_cost(l, a.letter, b.letter);
-            }
+            add_costs(letters_[c], a.letter, b.letter);
     }
 }
 
@@ -451,8 +478,7 @@ void Guesser::score_ascii_pair(unsigned char before, unsigned char byte)
     if (a.letter == 0 && b.letter == 0)
         return;
     ++ascii_pairs_;
-    for (unsigned l = 0; l < model_language_count; ++l)
-        ascii_letters_[l] += pair_cost(l, a.letter, b.letter);
+    add_costs(ascii_letters_, a.letter, b.letter);
 }
 
 void Guesser::validate_utf8(unsigned char byte)

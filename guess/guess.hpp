@@ -51,6 +51,9 @@ struct Result {
 // file's size.
 class Guesser {
 public:
+    // Makes the tables that the guess reads from, once: start does it too,
+    // but a program that guesses on several threads calls it before them.
+    static void prepare();
     void start();
     void read(const unsigned char* bytes, size_t count);
     Result result() const;
@@ -95,10 +98,10 @@ private:
     unsigned long long common_[candidate_count];
     // The bytes above 7Fh that each candidate reads as a letter of the model.
     unsigned long long high_letters_[candidate_count];
-    unsigned long long letters_[candidate_count][most_languages];
+    unsigned letters_[candidate_count][most_languages];
     // The ASCII letters' part, the same for every set, for each language.
     unsigned long long ascii_pairs_;
-    unsigned long long ascii_letters_[most_languages];
+    unsigned ascii_letters_[most_languages];
     // Each candidate's guillemets on the line so far: those opened less those
     // closed, and whether there were any.
     int guillemets_[candidate_count];
