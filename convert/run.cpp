@@ -130,7 +130,6 @@ Folder folders[folder_room];
 
 struct Job {
     unsigned folder;
-    platform::Facts facts;
     char name[name_room];
 };
 Job jobs[job_room];
@@ -588,19 +587,22 @@ void count(Worker& worker, Outcome outcome)
     ++files_done;
 }
 
-bool open_source(platform::FileHandle folder, const char* name, platform::FileName named, platform::FileHandle& file)
+// A file found by the walk gives its facts as it is opened; one named on the
+// command line has them already.
+bool open_source(platform::FileHandle folder, const char* name, platform::FileName named, platform::FileHandle& file,
+                 platform::Facts& facts)
 {
-    return named != nullptr ? platform::open_to_read(named, file) : platform::open_file_in(folder, name, file);
+    return named != nullptr ? platform::open_to_read(named, file) : platform::open_file_in(folder, name, file, facts);
 }
 
 // A file named on the command line, or found by the walk: a file whose end
 // changed its verdict is read again from its start, the way known.
 Outcome convert_one(Worker& worker, platform::FileHandle source_folder, const char* source_name,
                     platform::FileName source_named, platform::FileHandle folder, const char* name,
-                    const platform::Facts& facts)
+                    platform::Facts facts)
 {
     platform::FileHandle source;
-    if (!open_source(source_folder, source_name, source_named, source)) {
+    if (!open_source(source_folder, source_name, source_named, source, facts)) {
         say(worker.line, worker.place, messages::cannot_be_opened, "", true);
         return Outcome::failed;
     }
@@ -609,7 +611,8 @@ Outcome convert_one(Worker& worker, platform::FileHandle source_folder, const ch
     platform::close_file(source);
     if (outcome != Outcome::guessed_again)
         return outcome;
-    if (!open_source(source_folder, source_name, source_named, source)) {
+    platform::Facts again;
+    if (!open_source(source_folder, source_name, source_named, source, again)) {
         say(worker.line, worker.place, messages::cannot_be_opened, "", true);
         return Outcome::failed;
     }
@@ -639,7 +642,7 @@ void release_folder(unsigned index)
     platform::close_file(folder.copy);
     platform::close_file(folder.source);
     folder.source = platform::no_file;
-    platform::wake_all();
+    platform::wake(platform::Sleeper::walk, false);
 }
 
 void show_progress()
@@ -663,21 +666,20 @@ void work(unsigned index)
     platform::lock();
     for (;;) {
         while (job_count == 0 && !walk_ended)
-            platform::wait_a_while(1000);
+            platform::wait_a_while(platform::Sleeper::workers, 1000);
         if (job_count == 0)
             break;
         const Job& job = jobs[job_first];
         const unsigned folder = job.folder;
-        const platform::Facts facts = job.facts;
         char name[name_room];
         __builtin_memcpy(name, job.name, name_room);
         job_first = (job_first + 1) % job_room;
         --job_count;
-        platform::wake_all();
+        platform::wake(platform::Sleeper::walk, false);
         place_of(worker.place, folders[folder].place, name);
         platform::unlock();
         const Outcome outcome =
-            convert_one(worker, folders[folder].source, name, nullptr, folders[folder].copy, name, facts);
+            convert_one(worker, folders[folder].source, name, nullptr, folders[folder].copy, name, platform::Facts{});
         platform::lock();
         count(worker, outcome);
         release_folder(folder);
@@ -691,7 +693,7 @@ unsigned take_folder_place()
         for (unsigned i = 0; i < folder_room; ++i)
             if (folders[i].source == platform::no_file && folders[i].users == 0)
                 return i;
-        platform::wait_a_while(100);
+        platform::wait_a_while(platform::Sleeper::walk, 100);
     }
 }
 
@@ -718,9 +720,11 @@ void walk_folder(unsigned index, unsigned depth)
     bool listing_failed = false;
     for (;;) {
         platform::unlock();
-        const bool more = platform::next_name(walk, name, name_room, listing_failed);
         platform::Facts facts{};
-        const bool known = more && platform::facts_in(folders[index].source, name, facts);
+        const bool more = platform::next_name(walk, name, name_room, facts.kind, listing_failed);
+        // A file's facts are taken as a worker opens it; anything else's here.
+        const bool known = more && (facts.kind == platform::Kind::file ||
+                                    platform::facts_in(folders[index].source, name, facts));
         platform::lock();
         if (!more)
             break;
@@ -731,14 +735,13 @@ void walk_folder(unsigned index, unsigned depth)
         }
         if (facts.kind == platform::Kind::file) {
             while (job_count == job_room)
-                platform::wait_a_while(1000);
+                platform::wait_a_while(platform::Sleeper::walk, 1000);
             Job& job = jobs[(job_first + job_count) % job_room];
             job.folder = index;
-            job.facts = facts;
             __builtin_memcpy(job.name, name, name_room);
             ++job_count;
             ++folders[index].users;
-            platform::wake_all();
+            platform::wake(platform::Sleeper::workers, false);
         } else if (facts.kind == platform::Kind::folder) {
             if (depth + 1 >= deepest) {
                 walk_failed(folders[index].place, name, messages::too_deep, false);
@@ -792,10 +795,10 @@ void walk_tree()
     platform::lock();
     walk_folder(0, 0);
     walk_ended = true;
-    platform::wake_all();
+    platform::wake(platform::Sleeper::workers, true);
     while (job_count != 0 || folders[0].users > 1) {
         show_progress();
-        platform::wait_a_while(250);
+        platform::wait_a_while(platform::Sleeper::walk, 250);
     }
     release_folder(0);
     platform::unlock();
@@ -937,6 +940,7 @@ Status convert_named_file(const platform::Facts& source_facts)
 Status convert(const Request& request)
 {
     asked = request;
+    guess::Guesser::prepare();
     if (request.to != Set::utf8)
         choose_translation_kernel(request.to == Set::pc ? alt_to_pc_kernels : pc_to_alt_kernels);
     for (Folder& folder : folders)

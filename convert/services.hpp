@@ -52,18 +52,19 @@ bool open_folder_above(FileHandle folder, FileHandle& above);
 bool folder_is_empty(FileHandle folder, bool& empty);
 
 // The names of an open folder in turn: a walk's state in `walk`, the next
-// name into `name` (of `room` bytes), false at the end or on a failure
-// (`failed` then true).
+// name into `name` (of `room` bytes) and its kind where the listing says it
+// (else missing), false at the end or on a failure (`failed` then true).
 struct FolderWalk {
     void* state;
 };
 bool start_walk(FileHandle folder, FolderWalk& walk);
-bool next_name(FolderWalk& walk, char* name, unsigned room, bool& failed);
+bool next_name(FolderWalk& walk, char* name, unsigned room, Kind& kind, bool& failed);
 void end_walk(FolderWalk& walk);
 
 // Opens a file inside an open folder to read it, never through a link, and
-// never blocking on a FIFO that stands where the walk saw a file.
-bool open_file_in(FileHandle folder, const char* name, FileHandle& file);
+// never blocking on a FIFO that stands where the walk saw a file; with the
+// file's facts.
+bool open_file_in(FileHandle folder, const char* name, FileHandle& file, Facts& facts);
 
 // A new file inside an open folder, with no name until finish_new_file
 // gives it one; so a failure leaves nothing behind in the folder.
@@ -97,9 +98,12 @@ bool failed_as_existing();
 void run_together(unsigned count, void (*work)(unsigned), void (*main_work)());
 void lock();
 void unlock();
-// Waits until woken, or until `milliseconds` have passed; under the lock.
-void wait_a_while(unsigned milliseconds);
-void wake_all();
+// Who waits: the workers for files, or the walk for room and for the
+// workers' ends. Waits until woken, or until `milliseconds` have passed;
+// under the lock. Wakes one that waits, or every one.
+enum class Sleeper { workers, walk };
+void wait_a_while(Sleeper who, unsigned milliseconds);
+void wake(Sleeper who, bool every_one);
 
 unsigned processor_count();
 unsigned long long milliseconds_now();

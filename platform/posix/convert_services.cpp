@@ -57,7 +57,7 @@ void times_of(const platform::Facts& facts, struct timespec (&times)[2])
 constexpr unsigned kept_permissions = 0777;
 
 pthread_mutex_t the_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t woken = PTHREAD_COND_INITIALIZER;
+pthread_cond_t woken[2] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
 
 void (*thread_work)(unsigned);
 unsigned thread_numbers[64];
@@ -177,7 +177,7 @@ bool platform::start_walk(FileHandle folder, FolderWalk& walk)
     return listing != nullptr;
 }
 
-bool platform::next_name(FolderWalk& walk, char* name, unsigned room, bool& failed)
+bool platform::next_name(FolderWalk& walk, char* name, unsigned room, Kind& kind, bool& failed)
 {
     for (;;) {
         errno = 0;
@@ -195,6 +195,7 @@ bool platform::next_name(FolderWalk& walk, char* name, unsigned room, bool& fail
             return false;
         }
         memcpy(name, entry->d_name, length + 1);
+        kind = entry->d_type == DT_REG ? Kind::file : Kind::missing;
         return true;
     }
 }
@@ -204,8 +205,9 @@ void platform::end_walk(FolderWalk& walk)
     closedir(static_cast<DIR*>(walk.state));
 }
 
-bool platform::open_file_in(FileHandle folder, const char* name, FileHandle& file)
+bool platform::open_file_in(FileHandle folder, const char* name, FileHandle& file, Facts& facts)
 {
+    // Not blocking on a FIFO, which a file's reads then never are.
     const int descriptor =
         openat(static_cast<int>(folder), name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
@@ -217,8 +219,7 @@ bool platform::open_file_in(FileHandle folder, const char* name, FileHandle& fil
         errno = EINVAL;
         return false;
     }
-    // Reads wait again, as on any file.
-    fcntl(descriptor, F_SETFL, O_RDONLY);
+    facts = facts_from(status);
     file = descriptor;
     return true;
 }
@@ -354,19 +355,20 @@ void platform::unlock()
     pthread_mutex_unlock(&the_lock);
 }
 
-void platform::wait_a_while(unsigned milliseconds)
+void platform::wait_a_while(Sleeper who, unsigned milliseconds)
 {
     struct timespec until;
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000;
     until.tv_sec += milliseconds / 1000 + until.tv_nsec / 1000000000;
     until.tv_nsec %= 1000000000;
-    pthread_cond_timedwait(&woken, &the_lock, &until);
+    pthread_cond_timedwait(&woken[static_cast<int>(who)], &the_lock, &until);
 }
 
-void platform::wake_all()
+void platform::wake(Sleeper who, bool every_one)
 {
-    pthread_cond_broadcast(&woken);
+    pthread_cond_t* const sleepers = &woken[static_cast<int>(who)];
+    every_one ? pthread_cond_broadcast(sleepers) : pthread_cond_signal(sleepers);
 }
 
 unsigned platform::processor_count()
