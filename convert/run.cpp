@@ -98,6 +98,7 @@ struct Worker {
     unsigned char out[out_size];
     guess::Guesser guesser;
     text::Utf8Reader reader;
+    bool reader_in_use;
     // The UTF-16 reading: a byte of a unit waiting for the other, and a high
     // surrogate waiting for its low one.
     int odd_byte;
@@ -108,7 +109,8 @@ struct Worker {
     char place[place_room + name_room + 2];
     char line[shown_room + 256];
 };
-Worker workers[most_workers];
+// The workers, and one more for the walk where it works alone.
+Worker workers[most_workers + 1];
 unsigned worker_count;
 
 // The folders that the walk has open, source and copy: each used by the
@@ -321,27 +323,33 @@ unsigned utf16_into_utf8(Worker& worker, const unsigned char* in, unsigned count
     return static_cast<unsigned>(out - start);
 }
 
-// What `count` bytes of the file become by the way, into `out`; -1 when
-// the text is not UTF-8. With `last`, the file ends after them.
-long long converted_block(Worker& worker, Way way, const unsigned char* in, unsigned count, bool last,
-                          unsigned char*& out)
+// Whether the way writes each byte by itself, so that a file's blocks can
+// be written on several threads at once.
+constexpr bool byte_by_byte(Way way)
+{
+    return way == Way::copy || way == Way::alternate_to_pc || way == Way::pc_to_alternate ||
+           way == Way::alternate_to_utf8 || way == Way::pc_to_utf8;
+}
+
+// What `count` bytes become by a way that writes each byte by itself, into
+// `into` (or as they stand, for a copy), with `out` where they are; counts
+// the characters replaced. Gives their length.
+unsigned converted_bytes(Way way, const unsigned char* in, unsigned count, unsigned char* into,
+                         unsigned long long& replaced, const unsigned char*& out)
 {
     switch (way) {
-    case Way::copy:
-        out = const_cast<unsigned char*>(in);
-        return count;
     case Way::alternate_to_pc:
     case Way::pc_to_alternate:
         // The one table of the run, by the kernel that the CPU runs best.
-        worker.replaced += inexact_in(in, count, way == Way::alternate_to_pc ? inexact_into_pc : inexact_into_alternate);
-        __builtin_memcpy(worker.out, in, count);
-        translate_block(worker.out, count);
-        out = worker.out;
+        replaced += inexact_in(in, count, way == Way::alternate_to_pc ? inexact_into_pc : inexact_into_alternate);
+        __builtin_memcpy(into, in, count);
+        translate_block(into, count);
+        out = into;
         return count;
     case Way::alternate_to_utf8:
     case Way::pc_to_utf8: {
         const Utf8Table& table = way == Way::pc_to_utf8 ? pc_utf8 : alternate_utf8;
-        unsigned char* at = worker.out;
+        unsigned char* at = into;
         unsigned i = 0;
         while (i + 8 <= count) {
             // Printable ASCII as it stands, eight bytes at a time, up to the
@@ -369,9 +377,23 @@ long long converted_block(Worker& worker, Way way, const unsigned char* in, unsi
             __builtin_memcpy(at, utf8.byte, 4);
             at += utf8.length;
         }
-        out = worker.out;
-        return at - worker.out;
+        out = into;
+        return static_cast<unsigned>(at - into);
     }
+    default:
+        out = in;
+        return count;
+    }
+}
+
+// What `count` bytes of the file become by the way, into `out`; -1 when
+// the text is not UTF-8. With `last`, the file ends after them.
+long long converted_block(Worker& worker, Way way, const unsigned char* in, unsigned count, bool last,
+                          const unsigned char*& out)
+{
+    if (byte_by_byte(way))
+        return converted_bytes(way, in, count, worker.out, worker.replaced, out);
+    switch (way) {
     case Way::utf8_to_pc:
     case Way::utf8_to_alternate:
         out = worker.out;
@@ -408,10 +430,10 @@ void start_way(Worker& worker, Way way)
     worker.odd_byte = -1;
     worker.high_surrogate = 0;
     worker.first_unit = true;
-    if (way == Way::utf8_to_pc || way == Way::utf16_to_pc)
-        worker.reader.start(true);
-    else if (way == Way::utf8_to_alternate || way == Way::utf16_to_alternate)
-        worker.reader.start(false);
+    worker.reader_in_use = way == Way::utf8_to_pc || way == Way::utf16_to_pc || way == Way::utf8_to_alternate ||
+                           way == Way::utf16_to_alternate;
+    if (worker.reader_in_use)
+        worker.reader.start(way == Way::utf8_to_pc || way == Way::utf16_to_pc);
 }
 
 unsigned long long replaced_by_reader(const text::Utf8Reader& reader)
@@ -420,6 +442,148 @@ unsigned long long replaced_by_reader(const text::Utf8Reader& reader)
     for (unsigned i = 0; i < reader.distinct(); ++i)
         count += reader.replaced()[i].count;
     return count;
+}
+
+// A large file by a way that writes each byte by itself: its blocks are
+// read, and guessed, in turn on the worker's thread, and converted and
+// written on helper threads at once, in the file's order. Each helper owns
+// a block's room of a pool that the number of cores bounds.
+constexpr unsigned chunk_size = 1 << 20;
+constexpr unsigned most_helpers = 8;
+constexpr unsigned pool_size = 16;
+
+struct Chunk {
+    unsigned char in[chunk_size];
+    unsigned char out[3 * chunk_size + 16];
+    unsigned length;
+    unsigned long long index;
+    bool filled;
+    bool taken;
+};
+Chunk pool[pool_size];
+
+struct Pipeline {
+    Worker* worker;
+    platform::FileHandle source;
+    platform::FileHandle out;
+    Way way;
+    bool guessing;
+    unsigned helpers;
+    Chunk* chunks[most_helpers];
+    // What was read ahead, given out first.
+    const unsigned char* ahead;
+    unsigned ahead_length;
+    unsigned long long chunks_read, next_to_write, replaced;
+    bool ended, read_failed, write_failed;
+};
+
+// The blocks in turn, each into the room of its helper once that is free.
+void read_chunks(void* context)
+{
+    Pipeline& pipe = *static_cast<Pipeline*>(context);
+    for (unsigned long long k = 0;; ++k) {
+        Chunk& chunk = *pipe.chunks[k % pipe.helpers];
+        platform::lock();
+        while (chunk.filled && !pipe.write_failed)
+            platform::wait_a_while(platform::Sleeper::pipeline, 1000);
+        const bool stop = pipe.write_failed;
+        platform::unlock();
+        if (stop)
+            break;
+        unsigned length = 0;
+        bool ended = false;
+        if (pipe.ahead_length != 0) {
+            length = pipe.ahead_length < chunk_size ? pipe.ahead_length : chunk_size;
+            __builtin_memcpy(chunk.in, pipe.ahead, length);
+            pipe.ahead += length;
+            pipe.ahead_length -= length;
+        }
+        while (length < chunk_size && pipe.ahead_length == 0) {
+            unsigned got;
+            if (!platform::read_file(pipe.source, chunk.in + length, chunk_size - length, got)) {
+                pipe.read_failed = true;
+                break;
+            }
+            if (pipe.guessing)
+                pipe.worker->guesser.read(chunk.in + length, got);
+            if (got == 0) {
+                ended = true;
+                break;
+            }
+            length += got;
+        }
+        platform::lock();
+        chunk.length = length;
+        chunk.index = k;
+        chunk.filled = length != 0;
+        pipe.chunks_read += length != 0;
+        pipe.ended = ended || pipe.read_failed;
+        platform::wake(platform::Sleeper::pipeline, true);
+        const bool done = pipe.ended;
+        platform::unlock();
+        if (done)
+            break;
+    }
+}
+
+// Helper `index`: the blocks of its room, converted, then written in turn.
+void convert_chunks(unsigned index, void* context)
+{
+    Pipeline& pipe = *static_cast<Pipeline*>(context);
+    Chunk& chunk = *pipe.chunks[index];
+    for (unsigned long long k = index;; k += pipe.helpers) {
+        platform::lock();
+        while (!(chunk.filled && chunk.index == k) && !(pipe.ended && k >= pipe.chunks_read) && !pipe.write_failed)
+            platform::wait_a_while(platform::Sleeper::pipeline, 1000);
+        const bool stop = !(chunk.filled && chunk.index == k) || pipe.write_failed;
+        platform::unlock();
+        if (stop)
+            break;
+        unsigned long long replaced = 0;
+        const unsigned char* out;
+        const unsigned length = converted_bytes(pipe.way, chunk.in, chunk.length, chunk.out, replaced, out);
+        platform::lock();
+        while (pipe.next_to_write != k && !pipe.write_failed)
+            platform::wait_a_while(platform::Sleeper::pipeline, 1000);
+        const bool turn = !pipe.write_failed;
+        platform::unlock();
+        const bool written = turn && write_all(pipe.out, out, length);
+        platform::lock();
+        pipe.write_failed |= turn && !written;
+        pipe.replaced += replaced;
+        ++pipe.next_to_write;
+        chunk.filled = false;
+        platform::wake(platform::Sleeper::pipeline, true);
+        platform::unlock();
+    }
+}
+
+// Takes rooms of the pool for helpers, two at least, or none.
+unsigned take_chunks(Chunk* (&chunks)[most_helpers])
+{
+    platform::lock();
+    unsigned taken = 0;
+    for (unsigned i = 0; i < pool_size && taken < most_helpers && taken < worker_count; ++i)
+        if (!pool[i].taken) {
+            pool[i].taken = true;
+            pool[i].filled = false;
+            chunks[taken++] = &pool[i];
+        }
+    if (taken < 2) {
+        for (unsigned i = 0; i < taken; ++i)
+            chunks[i]->taken = false;
+        taken = 0;
+    }
+    platform::unlock();
+    return taken;
+}
+
+void give_back_chunks(Pipeline& pipe)
+{
+    platform::lock();
+    for (unsigned i = 0; i < pipe.helpers; ++i)
+        pipe.chunks[i]->taken = false;
+    platform::unlock();
 }
 
 // Where a file's bytes come from: what was read ahead of the first write,
@@ -471,10 +635,27 @@ Outcome write_by_way(Worker& worker, Reading& reading, Way way, bool guessing, p
     bool read_failed = false, write_failed = false, not_utf8 = false;
     const unsigned char* in = worker.in;
     unsigned count = reading.ahead;
-    for (;;) {
+    Pipeline pipe{};
+    if (byte_by_byte(way) && !reading.ended && (pipe.helpers = take_chunks(pipe.chunks)) != 0) {
+        pipe.worker = &worker;
+        pipe.source = reading.file;
+        pipe.out = made.handle;
+        pipe.way = way;
+        pipe.guessing = guessing;
+        pipe.ahead = in;
+        pipe.ahead_length = count;
+        platform::run_together(pipe.helpers, convert_chunks, read_chunks, &pipe);
+        give_back_chunks(pipe);
+        read_failed = pipe.read_failed;
+        write_failed = pipe.write_failed;
+        worker.replaced += pipe.replaced;
+        reading.ended = true;
+        count = 0;
+    }
+    for (; count != 0 || !reading.ended;) {
         for (unsigned at = 0; at < count && !write_failed && !not_utf8; at += block_size) {
             const unsigned part = count - at < block_size ? count - at : block_size;
-            unsigned char* out;
+            const unsigned char* out;
             const long long length =
                 converted_block(worker, way, in + at, part, reading.ended && at + part == count, out);
             if (length < 0)
@@ -493,6 +674,13 @@ Outcome write_by_way(Worker& worker, Reading& reading, Way way, bool guessing, p
             worker.guesser.read(worker.in, got);
         count = got;
         reading.ended = got == 0;
+    }
+    // A file that ends inside a character of UTF-8 is no UTF-8 text.
+    if (!read_failed && !write_failed && !not_utf8 && worker.reader_in_use) {
+        const unsigned char* out;
+        const long long length = converted_block(worker, way, worker.in, 0, true, out);
+        not_utf8 = length < 0;
+        write_failed = length > 0 && !write_all(made.handle, out, static_cast<unsigned>(length));
     }
     if (read_failed || write_failed || not_utf8) {
         const bool reason = !not_utf8;
@@ -635,8 +823,10 @@ void release_folder(unsigned index)
     if (--folder.users != 0)
         return;
     if (!platform::set_folder_facts(folder.copy, folder.facts)) {
-        char place[place_room + 8];
-        say(workers[0].line, place_of(place, folder.place, ""), messages::cannot_be_written, "", true);
+        // Under the lock, as every use of these two.
+        static char place[place_room + name_room + 2];
+        static char line[shown_room + 256];
+        say(line, place_of(place, folder.place, ""), messages::cannot_be_written, "", true);
         any_amiss = true;
     }
     platform::close_file(folder.copy);
@@ -660,31 +850,51 @@ void show_progress()
     progress_on_screen = true;
 }
 
-void work(unsigned index)
+// Takes the next file and writes it; under the lock, which it lets go of
+// while it writes.
+void do_a_job(Worker& worker)
+{
+    const Job& job = jobs[job_first];
+    const unsigned folder = job.folder;
+    char name[name_room];
+    __builtin_memcpy(name, job.name, name_room);
+    job_first = (job_first + 1) % job_room;
+    --job_count;
+    platform::wake(platform::Sleeper::walk, false);
+    place_of(worker.place, folders[folder].place, name);
+    platform::unlock();
+    const Outcome outcome =
+        convert_one(worker, folders[folder].source, name, nullptr, folders[folder].copy, name, platform::Facts{});
+    platform::lock();
+    count(worker, outcome);
+    release_folder(folder);
+}
+
+unsigned workers_started;
+
+void work(unsigned index, void*)
 {
     Worker& worker = workers[index];
     platform::lock();
+    ++workers_started;
     for (;;) {
         while (job_count == 0 && !walk_ended)
             platform::wait_a_while(platform::Sleeper::workers, 1000);
         if (job_count == 0)
             break;
-        const Job& job = jobs[job_first];
-        const unsigned folder = job.folder;
-        char name[name_room];
-        __builtin_memcpy(name, job.name, name_room);
-        job_first = (job_first + 1) % job_room;
-        --job_count;
-        platform::wake(platform::Sleeper::walk, false);
-        place_of(worker.place, folders[folder].place, name);
-        platform::unlock();
-        const Outcome outcome =
-            convert_one(worker, folders[folder].source, name, nullptr, folders[folder].copy, name, platform::Facts{});
-        platform::lock();
-        count(worker, outcome);
-        release_folder(folder);
+        do_a_job(worker);
     }
     platform::unlock();
+}
+
+// Where the system gave no thread for a worker, the walk does the files
+// itself as they wait.
+bool walk_works_alone()
+{
+    if (workers_started != 0 || job_count == 0)
+        return false;
+    do_a_job(workers[most_workers]);
+    return true;
 }
 
 unsigned take_folder_place()
@@ -734,7 +944,7 @@ void walk_folder(unsigned index, unsigned depth)
             continue;
         }
         if (facts.kind == platform::Kind::file) {
-            while (job_count == job_room)
+            while (job_count == job_room && !walk_works_alone())
                 platform::wait_a_while(platform::Sleeper::walk, 1000);
             Job& job = jobs[(job_first + job_count) % job_room];
             job.folder = index;
@@ -790,7 +1000,7 @@ void walk_folder(unsigned index, unsigned depth)
         walk_failed(folders[index].place, "", messages::cannot_be_read, true);
 }
 
-void walk_tree()
+void walk_tree(void*)
 {
     platform::lock();
     walk_folder(0, 0);
@@ -798,7 +1008,8 @@ void walk_tree()
     platform::wake(platform::Sleeper::workers, true);
     while (job_count != 0 || folders[0].users > 1) {
         show_progress();
-        platform::wait_a_while(platform::Sleeper::walk, 250);
+        if (!walk_works_alone())
+            platform::wait_a_while(platform::Sleeper::walk, 250);
     }
     release_folder(0);
     platform::unlock();
@@ -896,10 +1107,8 @@ Status convert_tree(const platform::Facts& source_facts)
     root.facts = source_facts;
     root.users = 1;
     root.place[0] = '\0';
-    worker_count = platform::processor_count();
-    worker_count = worker_count < 1 ? 1 : worker_count > most_workers ? most_workers : worker_count;
     started_at = platform::milliseconds_now();
-    platform::run_together(worker_count, work, walk_tree);
+    platform::run_together(worker_count, work, walk_tree, nullptr);
     if (progress_on_screen)
         platform::write_error("\r\033[K");
     return any_amiss ? one_left_out : wrote_all;
@@ -941,6 +1150,8 @@ Status convert(const Request& request)
 {
     asked = request;
     guess::Guesser::prepare();
+    worker_count = platform::processor_count();
+    worker_count = worker_count < 1 ? 1 : worker_count > most_workers ? most_workers : worker_count;
     if (request.to != Set::utf8)
         choose_translation_kernel(request.to == Set::pc ? alt_to_pc_kernels : pc_to_alt_kernels);
     for (Folder& folder : folders)

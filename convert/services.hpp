@@ -93,15 +93,16 @@ bool set_folder_facts(FileHandle folder, const Facts& facts);
 // there already.
 bool failed_as_existing();
 
-// Threads: runs `work(i)` for i from 0 to count - 1 at once, and `main_work`
-// here; returns when all have ended.
-void run_together(unsigned count, void (*work)(unsigned), void (*main_work)());
+// Threads: runs `work(i, context)` for i from 0 to count - 1 at once, and
+// `main_work(context)` here; returns when all have ended. Where no thread
+// can be made, the work is done here, after the main work.
+void run_together(unsigned count, void (*work)(unsigned, void*), void (*main_work)(void*), void* context);
 void lock();
 void unlock();
 // Who waits: the workers for files, or the walk for room and for the
 // workers' ends. Waits until woken, or until `milliseconds` have passed;
 // under the lock. Wakes one that waits, or every one.
-enum class Sleeper { workers, walk };
+enum class Sleeper { workers, walk, pipeline };
 void wait_a_while(Sleeper who, unsigned milliseconds);
 void wake(Sleeper who, bool every_one);
 

@@ -57,14 +57,20 @@ void times_of(const platform::Facts& facts, struct timespec (&times)[2])
 constexpr unsigned kept_permissions = 0777;
 
 pthread_mutex_t the_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t woken[2] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
+pthread_cond_t woken[3] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
 
-void (*thread_work)(unsigned);
-unsigned thread_numbers[64];
+// What a thread of run_together is to do: on the caller's stack, which
+// outlives the threads.
+struct Start {
+    void (*work)(unsigned, void*);
+    unsigned number;
+    void* context;
+};
 
-void* start_thread(void* number)
+void* start_thread(void* start)
 {
-    thread_work(*static_cast<unsigned*>(number));
+    const Start& what = *static_cast<Start*>(start);
+    what.work(what.number, what.context);
     return nullptr;
 }
 
@@ -327,20 +333,20 @@ bool platform::failed_as_existing()
     return errno == EEXIST;
 }
 
-void platform::run_together(unsigned count, void (*work)(unsigned), void (*main_work)())
+void platform::run_together(unsigned count, void (*work)(unsigned, void*), void (*main_work)(void*), void* context)
 {
-    thread_work = work;
     pthread_t threads[64];
+    Start starts[64];
     unsigned started = 0;
     for (; started < count && started < 64; ++started) {
-        thread_numbers[started] = started;
-        if (pthread_create(&threads[started], nullptr, start_thread, &thread_numbers[started]) != 0)
+        starts[started] = {work, started, context};
+        if (pthread_create(&threads[started], nullptr, start_thread, &starts[started]) != 0)
             break;
     }
-    // With no thread of its own, the work is done here, after the walk.
-    main_work();
-    if (started == 0)
-        work(0);
+    main_work(context);
+    // With no thread of its own, the work is done here, after the main work.
+    for (unsigned i = started; i < count && started == 0; ++i)
+        work(i, context);
     for (unsigned i = 0; i < started; ++i)
         pthread_join(threads[i], nullptr);
 }
