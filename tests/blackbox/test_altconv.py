@@ -192,14 +192,37 @@ class Altconv(unittest.TestCase):
         # Past the megabyte read ahead: a NUL at the end makes the file not
         # text, and the PC set's letters after ASCII make it the PC set's.
         ascii = b"plain ascii text, line after line\n" * 40000
+        # A megabyte with one letter above 7Fh cannot be told, but the rest
+        # of its file can: the file is not left out on its start.
+        unsure = b"caf\x82 " + ascii
         source = self.tree({"nul.txt": alternate(FRENCH) * 8000 + b"\x00",
-                            "late.txt": ascii + FRENCH.encode("cp437") * 50})
+                            "late.txt": ascii + FRENCH.encode("cp437") * 50,
+                            "unsure.txt": unsure + FRENCH.encode("cp437") * 50})
         made = self.altconv(source, self.folder / "copy")
         self.assertEqual(made.returncode, 1, made.stderr)
-        self.assertEqual(made.stdout, b"1 converted, 0 copied as they were, 1 left out\n")
+        self.assertEqual(made.stdout, b"2 converted, 0 copied as they were, 1 left out\n")
         self.assertFalse((self.folder / "copy/nul.txt").exists())
         self.assertEqual((self.folder / "copy/late.txt").read_bytes(), (ascii + FRENCH.encode("cp437") * 50)
                          .decode("cp437").encode())
+        self.assertEqual((self.folder / "copy/unsure.txt").read_bytes(), (unsure + FRENCH.encode("cp437") * 50)
+                         .decode("cp437").encode())
+
+    def test_a_file_of_many_blocks(self):
+        # Written by several threads at once, in its order: every block where
+        # it belongs, into UTF-8 and into the PC set as alttopc writes it.
+        data = b"".join(alternate(f"{n:06} {FRENCH}") for n in range(40))
+        data = data * (6 * 1024 * 1024 // len(data) + 1)
+        source = self.folder / "big.alt"
+        source.write_bytes(data)
+        made = self.altconv(source, self.folder / "big.utf8")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        expected = subprocess.run(["iconv", "-f", "ALTERNATE", "-t", "UTF-8"], input=data, capture_output=True,
+                                  env=dict(os.environ, GCONV_PATH=str(GCONV)), timeout=60, check=True).stdout
+        self.assertEqual((self.folder / "big.utf8").read_bytes(), expected)
+        made = self.altconv("-t", "pc", source, self.folder / "big.pc")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        subprocess.run([str(ALTTOPC), source, self.folder / "big.alttopc"], check=True)
+        self.assertEqual((self.folder / "big.pc").read_bytes(), (self.folder / "big.alttopc").read_bytes())
 
     def test_a_tree_of_ten_thousand_files(self):
         texts = [alternate(FRENCH), FRENCH.encode("cp437"), FRENCH.encode(), b"ascii only\n"]
