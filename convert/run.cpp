@@ -56,8 +56,6 @@ constexpr bool printable_ascii_is_exact(const Inexact& inexact)
 static_assert(printable_ascii_is_exact(inexact_into_pc) && printable_ascii_is_exact(inexact_into_alternate),
               "a word of printable ASCII holds nothing replaced, and is passed by whole");
 
-constexpr unsigned long long high_bits = 0x8080808080808080ULL;
-
 // How many of the bytes the table writes as another character.
 unsigned long long inexact_in(const unsigned char* in, unsigned count, const Inexact& inexact)
 {

@@ -55,7 +55,8 @@ Status run(int word_count, Char** words)
 {
     Request request;
     int i = 1;
-    for (; i < word_count && words[i][0] == '-' && words[i][1] != 0; ++i) {
+    // Each option and its set; "--" ends them.
+    while (i < word_count && words[i][0] == '-' && words[i][1] != 0) {
         const Char* word = words[i];
         if (word[1] == '-' && word[2] == 0) {
             ++i;
@@ -67,7 +68,7 @@ Status run(int word_count, Char** words)
         if (!set_named(words[i + 1], set))
             return give_usage();
         (word[1] == 'f' ? request.from : request.to) = set;
-        ++i;
+        i += 2;
     }
     if (word_count - i != 2)
         return give_usage();

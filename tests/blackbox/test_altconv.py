@@ -4,6 +4,7 @@ a full disk part-way, a name with a newline, a large file whose end
 changes its verdict, and a tree of 10 000 files."""
 
 import os
+import pty
 import shutil
 import stat
 import subprocess
@@ -16,6 +17,8 @@ PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", BUILD))
 ALTCONV = PROGRAM_DIR / "altconv"
 ALTTOPC = PROGRAM_DIR / "alttopc"
 GCONV = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
+# LeakSanitizer cannot run under strace, which the sanitized build's tests use.
+UNDER_PTRACE = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 
 FRENCH = "Le garçon répète déjà la leçon près du château, où l'on déjeune.\n" * 3
 RUSSIAN = "Вчера вечером мы ходили с детьми к реке, где они купались.\n"
@@ -237,6 +240,38 @@ class Altconv(unittest.TestCase):
         for d, f in ((0, 0), (37, 58), (99, 99), (12, 1)):
             got = (self.folder / "copy" / f"d{d:02}" / f"f{f:02}").read_bytes()
             self.assertEqual(got, b"ascii only\n" if (d + f) % 4 == 3 else FRENCH.encode())
+
+    def test_a_progress_line_on_a_terminal_past_a_second(self):
+        # The walk's first listing held back 1.5 s (strace): standard error
+        # a terminal shows the count, and clears it at the end; a pipe never.
+        source = self.tree({f"f{n}.txt": alternate(FRENCH) for n in range(20)})
+        slow = ["strace", "-f", "-o", "/dev/null", "-e", "inject=getdents64:delay_exit=1500000:when=1"]
+        leader, follower = pty.openpty()
+        try:
+            made = subprocess.run([*slow, str(ALTCONV), source, self.folder / "tty"], stdout=subprocess.PIPE,
+                                  stderr=follower, timeout=120, env=UNDER_PTRACE)
+            os.close(follower)
+            follower = -1
+            shown = b""
+            while True:
+                try:
+                    part = os.read(leader, 4096)
+                except OSError:
+                    break
+                if not part:
+                    break
+                shown += part
+        finally:
+            os.close(leader)
+            if follower >= 0:
+                os.close(follower)
+        self.assertEqual(made.returncode, 0)
+        self.assertEqual(made.stdout, b"20 converted, 0 copied as they were, 0 left out\n")
+        self.assertRegex(shown, rb"^\raltconv: \d+ files")
+        self.assertTrue(shown.endswith(b"\r\x1b[K"), shown)
+        piped = subprocess.run([*slow, str(ALTCONV), source, self.folder / "pipe"], capture_output=True, timeout=120,
+                               env=UNDER_PTRACE)
+        self.assertEqual((piped.returncode, piped.stderr), (0, b""))
 
     def test_a_summary_that_cannot_be_written(self):
         source = self.tree({"a.txt": alternate(FRENCH)})
