@@ -382,8 +382,9 @@ function dosDateTime(milliseconds) {
 }
 
 // The files stored as they are (a zip of method 0), their names in UTF-8;
-// the results themselves are parts of the zip, not copies. No zip64: every
-// size and place must stay below 4 GiB.
+// the results themselves are parts of the zip, not copies. Every size and
+// place must stay below 4 GiB; more than 65 535 files are counted as zip64
+// counts them, in its end of the directory.
 async function zipOf(entries) {
   const tooLarge = () => new Failed({ reason: "too-large-for-zip" });
   const encoder = new TextEncoder();
@@ -395,7 +396,9 @@ async function zipOf(entries) {
     const view = new DataView(bytes.buffer);
     let at = 0;
     for (const [size, value] of fields) {
-      if (size === 4) view.setUint32(at, value, true); else view.setUint16(at, value, true);
+      if (size === 8) view.setBigUint64(at, BigInt(value), true);
+      else if (size === 4) view.setUint32(at, value, true);
+      else view.setUint16(at, value, true);
       at += size;
     }
     return bytes;
@@ -424,8 +427,16 @@ async function zipOf(entries) {
     if (offset >= 0xffffffff) throw tooLarge();
   }
   const directorySize = directory.reduce((sum, part) => sum + part.length, 0);
-  if (offset + directorySize >= 0xffffffff || entries.length > 0xffff) throw tooLarge();
-  const end = header(22, [[4, 0x06054b50], [2, 0], [2, 0], [2, entries.length], [2, entries.length],
-    [4, directorySize], [4, offset], [2, 0]]);
-  return { kind: "zipped", blob: new Blob([...parts, ...directory, end], { type: "application/zip" }) };
+  if (offset + directorySize >= 0xffffffff) throw tooLarge();
+  const ends = [];
+  if (entries.length > 0xffff) {
+    // Zip64's end of the directory, which counts past 65 535, and where it is.
+    ends.push(header(56, [[4, 0x06064b50], [8, 44], [2, (3 << 8) | 45], [2, 45], [4, 0], [4, 0],
+      [8, entries.length], [8, entries.length], [8, directorySize], [8, offset]]));
+    ends.push(header(20, [[4, 0x07064b50], [4, 0], [8, offset + directorySize], [4, 1]]));
+  }
+  const count = Math.min(entries.length, 0xffff);
+  ends.push(header(22, [[4, 0x06054b50], [2, 0], [2, 0], [2, count], [2, count],
+    [4, directorySize], [4, offset], [2, 0]]));
+  return { kind: "zipped", blob: new Blob([...parts, ...directory, ...ends], { type: "application/zip" }) };
 }
