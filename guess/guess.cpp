@@ -36,17 +36,19 @@ enum Kind : unsigned char {
 enum Arm : unsigned char { no_arm, single_arm, double_arm, block_arm };
 
 // Four bytes a code: the page carries a table of them for each candidate.
+// Every field is of one type, so that Windows's compilers, which pack only
+// fields of one size together, make it four bytes too.
 struct ByteClass {
-    Kind kind : 4;
+    unsigned kind : 4; // a Kind
     unsigned letter : 7; // 1.. for a letter of the model, else 0: the edge
-    bool upper : 1;
+    unsigned upper : 1;
     // An opening or closing sign that touches its word: all but the
     // guillemets, which French sets apart by a space.
-    bool tight : 1 = false;
-    Arm left : 2 = no_arm, right : 2 = no_arm;
-    // A guillemet, which comes in pairs on a line: 1 for « and ‹, -1 for »
-    // and › (German sets them the other way round, but in pairs still).
-    signed guillemet : 2 = 0;
+    unsigned tight : 1 = false;
+    unsigned left : 2 = no_arm, right : 2 = no_arm; // each an Arm
+    // A guillemet, which comes in pairs on a line: « and ‹ open, » and ›
+    // close (German sets them the other way round, but in pairs still).
+    unsigned opens : 1 = false, closes : 1 = false;
 };
 static_assert(sizeof(ByteClass) == 4 && model_size <= 128);
 
@@ -85,7 +87,7 @@ constexpr bool joined(const ByteClass& a, const ByteClass& b)
 // the end of a line drawn into text, or a character of text read as a piece.
 constexpr bool arm_in_the_air(const ByteClass& a, const ByteClass& b)
 {
-    const auto line = [](Arm arm) { return arm == single_arm || arm == double_arm; };
+    const auto line = [](unsigned arm) { return arm == single_arm || arm == double_arm; };
     return (a.kind == box && b.kind != box && line(a.right)) || (a.kind != box && b.kind == box && line(b.left));
 }
 
@@ -152,9 +154,9 @@ constexpr ByteClass class_of(char32_t c)
     if (c >= 0x2500 && c <= 0x25A0)
         return box_class(c);
     if (c == U'«' || c == U'‹')
-        return {opening, 0, false, c != U'«', no_arm, no_arm, 1};
+        return {opening, 0, false, c != U'«', no_arm, no_arm, true, false};
     if (c == U'»' || c == U'›')
-        return {closing, 0, false, c != U'»', no_arm, no_arm, -1};
+        return {closing, 0, false, c != U'»', no_arm, no_arm, false, true};
     if (is_one_of(c, U"‘“„‚¿¡"))
         return {opening, 0, false, true};
     if (is_one_of(c, U"”…"))
@@ -441,7 +443,7 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             cost += box_by_letter;
         if (arm_in_the_air(a, b))
             cost += arm_reaching_out;
-        const auto between_words = [](Kind kind) { return kind == sign || kind == rare_sign; };
+        const auto between_words = [](unsigned kind) { return kind == sign || kind == rare_sign; };
         if ((between_words(a.kind) && b.kind == letter) || (a.kind == letter && between_words(b.kind)))
             cost += sign_by_letter;
         if ((a.kind == letter && b.kind == opening) || (a.kind == closing && b.kind == letter))
@@ -459,8 +461,8 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
         if (a.kind == letter && b.kind == letter && !a.upper && b.upper)
             cost += upper_after_lower;
         common_[c] += cost;
-        if (b.guillemet != 0 && byte >= 0x80) {
-            guillemets_[c] += b.guillemet;
+        if ((b.opens || b.closes) && byte >= 0x80) {
+            guillemets_[c] += static_cast<int>(b.opens) - static_cast<int>(b.closes);
             guillemets_on_line_ = true;
         }
         high_letters_[c] += byte >= 0x80 && b.letter != 0;

@@ -462,7 +462,7 @@ class Altguess(WindowsTest):
         # cmd hands `altguess mixed\*.txt` over as typed; a pattern that
         # matches nothing is a name that cannot be opened.
         (self.folder / "mixed").mkdir()
-        (self.folder / "mixed" / "a.txt").write_bytes("Où est la fenêtre?\r\n".encode("cp437"))
+        (self.folder / "mixed" / "a.txt").write_bytes("Où est la fenêtre? Le garçon a déjà mangé.\r\n".encode("cp437"))
         (self.folder / "mixed" / "b.txt").write_bytes(b"plain\r\n")
         (self.folder / "mixed" / "c.dat").write_bytes(b"plain\r\n")
         made = self.run_program("altguess", "mixed\\*.txt")
