@@ -49,6 +49,8 @@ struct ByteClass {
     // A guillemet, which comes in pairs on a line: « and ‹ open, » and ›
     // close (German sets them the other way round, but in pairs still).
     unsigned opens : 1 = false, closes : 1 = false;
+    // A sign of money, which stands by a number: £, €, ¢, ¥.
+    unsigned currency : 1 = false;
 };
 static_assert(sizeof(ByteClass) == 4 && model_size <= 128);
 
@@ -163,7 +165,9 @@ constexpr ByteClass class_of(char32_t c)
         return {closing, 0, false, true};
     if (c == U'’')
         return {apostrophe, 0, false};
-    if (is_one_of(c, U"–—•·°§£€¢¥₤½¼¾±×²³µªº©®"))
+    if (is_one_of(c, U"£€¢¥₤"))
+        return {sign, 0, false, false, no_arm, no_arm, false, false, true};
+    if (is_one_of(c, U"–—•·°§½¼¾±×²³µªº©®"))
         return {sign, 0, false};
     // Latin and Cyrillic letters that the model does not know: letters of
     // other languages. (The Greek letters of the PC set are its signs of
@@ -370,6 +374,9 @@ constexpr unsigned arm_reaching_out = 32;
 // once: where two sets read a file nearly alike, the one made for its
 // language is likelier.
 constexpr unsigned guest_language = 32;
+// A sign of money by a number (12 £, 12£, £12) costs this much in place of
+// a sign's.
+constexpr unsigned currency_by_number = 16;
 // A line that opens more guillemets than it closes, or the other way round,
 // for each one too many.
 constexpr unsigned guillemet_unpaired = 32;
@@ -443,6 +450,12 @@ void Guesser::score_pair(unsigned char before, unsigned char byte)
             cost += box_by_letter;
         if (arm_in_the_air(a, b))
             cost += arm_reaching_out;
+        const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+        const unsigned money_refund = kind_cost.of[sign] - currency_by_number;
+        if (b.currency && (digit(before) || (before == ' ' && digit(before_last_))))
+            cost -= money_refund;
+        else if (a.currency && digit(byte) && !digit(before_last_) && common_[c] >= money_refund)
+            common_[c] -= money_refund;
         const auto between_words = [](unsigned kind) { return kind == sign || kind == rare_sign; };
         if ((between_words(a.kind) && b.kind == letter) || (a.kind == letter && between_words(b.kind)))
             cost += sign_by_letter;
@@ -598,6 +611,7 @@ void Guesser::read_8_bit(const unsigned char* bytes, size_t count)
             const bool any_below_20 = ((top3 - ones) & ~top3 & highs) != 0;
             if (!any_below_20 && (high_done || (word & highs) == 0)) {
                 high_bytes_ += (word & highs) != 0;
+                before_last_ = bytes[i + 6];
                 last_ = bytes[i + 7];
                 i += 8;
                 continue;
@@ -622,6 +636,7 @@ void Guesser::read_8_bit(const unsigned char* bytes, size_t count)
             score_pair(last_, byte);
         else if (byte < 0x80 && last_ < 0x80 && ascii_pairs_ < pairs_enough)
             score_ascii_pair(last_, byte);
+        before_last_ = last_;
         last_ = byte;
     }
 }

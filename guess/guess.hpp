@@ -87,6 +87,8 @@ private:
     unsigned utf8_low_, utf8_high_;
     bool utf8_valid_;
     unsigned char last_;
+    // The byte before it, which tells a price (12 £) from a sign by itself.
+    unsigned char before_last_;
     Utf16 utf16_;
     unsigned char utf16_first_byte_;
     // A byte of a code unit read, and a high surrogate waiting for its low one.

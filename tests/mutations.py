@@ -121,6 +121,8 @@ FAULTS = [
     ("guess", "guess/guess.cpp", "common_[c] += (unpaired < 0 ? -unpaired : unpaired) * guillemet_unpaired;",
      "", "^altguess$"),
     ("guess", "guess/guess.cpp", "|| reads_alike(best, c);", ";", "^altguess$"),
+    ("guess", "guess/guess.cpp", "        if (b.currency && (digit(before) || (before == ' ' && digit(before_last_))))\n"
+     "            cost -= money_refund;\n        else ", "        ", "^altguess$"),
     ("guess", "guess/guess.cpp", "(languages.home[i] ? 0 : guest_language)", "0", "^altguess$"),
     ("guess", "guess/guess.cpp", "holds_every_one && language_region[l] == region;", "true;", "^altguess$"),
     ("guess", "guess/guess.cpp", "    if (c >= U'А' && c <= U'Я')\n        return c + (U'а' - U'А');\n", "",

@@ -197,6 +197,11 @@ class Altguess(unittest.TestCase):
         self.assertEqual(self.verdict_of(encode(pounds, "alternate")), ("alternate", "the alternate set (Dutch)"))
         self.assertEqual(self.verdict_of(encode("Il a dit «oui» puis »non« et « peut-être ».\n", "cp1252"))[0],
                          "other")
+        # Windows-1252's £ is the alternate set's È, a word of Italian: a
+        # sign of money beside a number is a price.
+        lire = ("Impossibile bloccare la directory %s ...... 447,68 £\nLingue oto ......... 139,13 £\n"
+                "Scegliere una nuova password. ...... 78,12 £\nEducazione ......... 169,99 £\n")
+        self.assertEqual(self.verdict_of(encode(lire, "cp1252")), ("other", "Windows-1252 / ISO-8859-1"))
         # A menu of the PC set's own box drawing stays the PC set.
         menu = "╔══════════╗\r\n║ Données  ║\r\n╟──────────╢\r\n║ Quitter  ║\r\n╚══════════╝\r\n"
         self.assertEqual(self.verdict_of(encode(menu, "cp437"))[0], "pc")
