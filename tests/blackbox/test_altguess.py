@@ -202,6 +202,13 @@ class Altguess(unittest.TestCase):
         lire = ("Impossibile bloccare la directory %s ...... 447,68 £\nLingue oto ......... 139,13 £\n"
                 "Scegliere una nuova password. ...... 78,12 £\nEducazione ......... 169,99 £\n")
         self.assertEqual(self.verdict_of(encode(lire, "cp1252")), ("other", "Windows-1252 / ISO-8859-1"))
+        # Not by a number, ¥ and ¢ are still code page 850's: the PC set's ╛
+        # and ╜ reach out to nothing.
+        self.assertEqual(self.verdict_of(encode("Le ¥ et le ¢ sont des monnaies, dit-il à l'école.\r\n", "cp850")),
+                         ("other", "code page 850"))
+        # Nor is the alternate set's £ at a line's end Windows-1252's », which
+        # no « opened: the verdict may be unsure, never the set that garbles.
+        self.assertNotEqual(self.verdict_of(encode("Prix en £\nPrix en £\n", "alternate"))[0], "other")
         # A menu of the PC set's own box drawing stays the PC set.
         menu = "╔══════════╗\r\n║ Données  ║\r\n╟──────────╢\r\n║ Quitter  ║\r\n╚══════════╝\r\n"
         self.assertEqual(self.verdict_of(encode(menu, "cp437"))[0], "pc")
