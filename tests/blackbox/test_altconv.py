@@ -273,6 +273,25 @@ class Altconv(unittest.TestCase):
                                env=UNDER_PTRACE)
         self.assertEqual((piped.returncode, piped.stderr), (0, b""))
 
+    def test_the_manual_s_examples_run_as_typed(self):
+        page = (Path(__file__).resolve().parents[2] / "man" / "altconv.1").read_text()
+        examples = [line[4:] for line in page.splitlines() if line.startswith(".Dl altconv ")]
+        self.assertEqual(examples, ["altconv old new", "altconv -t pc old new-pc"])
+        self.tree({})
+        (self.folder / "source").rename(self.folder / "old")
+        (self.folder / "old" / "sub").mkdir()
+        (self.folder / "old" / "letter").write_bytes(alternate(FRENCH))
+        (self.folder / "old" / "sub" / "notes").write_bytes(FRENCH.encode())
+        for example in examples:
+            with self.subTest(example=example):
+                made = subprocess.run(["sh", "-c", example], cwd=self.folder, capture_output=True, timeout=120,
+                                      env=dict(os.environ, PATH=f"{ALTCONV.parent}:{os.environ['PATH']}"))
+                self.assertEqual((made.returncode, made.stderr), (0, b""))
+        self.assertEqual((self.folder / "new" / "letter").read_text(encoding="utf-8"), FRENCH)
+        self.assertEqual((self.folder / "new" / "sub" / "notes").read_text(encoding="utf-8"), FRENCH)
+        self.assertEqual((self.folder / "new-pc" / "letter").read_bytes(), FRENCH.encode("cp437"))
+        self.assertEqual((self.folder / "new-pc" / "sub" / "notes").read_bytes(), FRENCH.encode("cp437"))
+
     def test_a_summary_that_cannot_be_written(self):
         source = self.tree({"a.txt": alternate(FRENCH)})
         with open("/dev/full", "wb") as full:
