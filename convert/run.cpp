@@ -13,6 +13,8 @@
 namespace convert {
 namespace {
 
+using guess::append;
+
 // How a file is written: as it is, through one of the tables, or left out.
 enum class Way {
     copy,
@@ -144,14 +146,6 @@ unsigned long long started_at, progress_shown_at;
 bool progress_on_screen;
 char progress_line[128];
 char source_shown[shown_room];
-
-unsigned append(char* at, const char* text)
-{
-    unsigned length = 0;
-    for (; text[length] != '\0'; ++length)
-        at[length] = text[length];
-    return length;
-}
 
 unsigned append_number(char* at, unsigned long long number)
 {

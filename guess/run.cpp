@@ -20,14 +20,6 @@ char shown_name[shown_room];
 // The name, ": ", the verdict's words (160 at most) and the line end.
 char line[shown_room + 2 + 160 + 2];
 
-unsigned append(char* at, const char* text)
-{
-    unsigned length = 0;
-    for (; text[length] != '\0'; ++length)
-        at[length] = text[length];
-    return length;
-}
-
 const char* shown(platform::FileName name)
 {
     if (!platform::printable_name(name, name_bytes, name_room))
