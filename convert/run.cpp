@@ -83,7 +83,8 @@ constexpr unsigned block_size = 1 << 18;
 constexpr unsigned ahead_size = 1 << 20;
 static_assert(ahead_size % block_size == 0);
 constexpr unsigned out_size = 3 * block_size + 16;
-static_assert(text::Utf8Reader::growth * block_size <= out_size && 2 * block_size / 2 * 3 <= out_size);
+static_assert(text::Utf8Reader::growth * block_size + 4 <= out_size && 3 * block_size + 8 <= out_size,
+              "room for what a block of UTF-8 becomes in a set, and for a block of either set in UTF-8");
 
 constexpr unsigned most_workers = 64;
 // A name in a folder, as the system lists it (UTF-8 on Windows, where one

@@ -89,10 +89,6 @@ bool copy_link(FileHandle from_folder, const char* name, FileHandle to_folder);
 // copy is whole.
 bool set_folder_facts(FileHandle folder, const Facts& facts);
 
-// Whether the failure that reason_of_last_failure gives is that the name is
-// there already.
-bool failed_as_existing();
-
 // Threads: runs `work(i, context)` for i from 0 to count - 1 at once, and
 // `main_work(context)` here; returns when all have ended. Where no thread
 // can be made, the work is done here, after the main work.

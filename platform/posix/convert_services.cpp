@@ -328,11 +328,6 @@ bool platform::set_folder_facts(FileHandle folder, const Facts& facts)
            futimens(static_cast<int>(folder), times) == 0;
 }
 
-bool platform::failed_as_existing()
-{
-    return errno == EEXIST;
-}
-
 void platform::run_together(unsigned count, void (*work)(unsigned, void*), void (*main_work)(void*), void* context)
 {
     pthread_t threads[64];
