@@ -1032,7 +1032,7 @@ bool is_inside(platform::FileHandle start, const platform::Facts& source)
 }
 
 char named_line[shown_room + 256];
-char named_place[shown_room];
+char named_last[name_room];
 
 Status refuse(platform::FileName name, const char* what, bool reason)
 {
@@ -1075,7 +1075,9 @@ Status convert_tree(const platform::Facts& source_facts)
     if (exists && there.kind != platform::Kind::folder)
         return refuse(asked.destination, messages::not_a_folder, false);
     platform::FileHandle start;
-    if (exists ? !platform::open_named_folder(asked.destination, start) : !platform::open_parent_of(asked.destination, start))
+    const bool opened = exists ? platform::open_named_folder(asked.destination, start)
+                               : platform::open_parent_of(asked.destination, start, named_last, name_room);
+    if (!opened)
         return refuse(asked.destination, messages::cannot_be_opened, true);
     if (exists) {
         bool empty;
@@ -1113,22 +1115,9 @@ Status convert_named_file(const platform::Facts& source_facts)
     if (platform::facts_of_named(asked.destination, there))
         return refuse(asked.destination, messages::exists_already, false);
     platform::FileHandle parent;
-    if (!platform::open_parent_of(asked.destination, parent))
-        return refuse(asked.destination, messages::cannot_be_opened, true);
     char name[name_room];
-    if (!platform::printable_name(asked.destination, named_place, sizeof named_place)) {
-        platform::close_file(parent);
-        return refuse(asked.destination, messages::cannot_be_opened, false);
-    }
-    // The new file's own name, after the last slash.
-    const char* last = named_place;
-    for (const char* at = named_place; *at != '\0'; ++at)
-        if (*at == '/' || (platform::line_end[0] == '\r' && *at == '\\'))
-            last = at + 1;
-    unsigned length = 0;
-    for (; last[length] != '\0' && length < name_room - 1; ++length)
-        name[length] = last[length];
-    name[length] = '\0';
+    if (!platform::open_parent_of(asked.destination, parent, name, name_room))
+        return refuse(asked.destination, messages::cannot_be_opened, true);
     Worker& worker = workers[0];
     place_of(worker.place, "", "");
     const Outcome outcome = convert_one(worker, platform::no_file, nullptr, asked.source, parent, name, source_facts);

@@ -40,10 +40,11 @@ bool open_folder_in(FileHandle folder, const char* name, FileHandle& opened);
 bool make_folder_in(FileHandle folder, const char* name, FileHandle& made);
 bool make_named_folder(FileName name, FileHandle& made);
 
-// The folder that holds the name given on the command line, opened: where a
-// new destination file goes, and where the check that a destination is not
+// The folder that holds the name given on the command line, opened, and the
+// name's last part as a name inside it (into `last`, of `room` bytes): where
+// a new destination file goes, and where the check that a destination is not
 // inside the source starts.
-bool open_parent_of(FileName name, FileHandle& parent);
+bool open_parent_of(FileName name, FileHandle& parent, char* last, unsigned room);
 // The folder above an open folder; false at the root.
 bool open_folder_above(FileHandle folder, FileHandle& above);
 

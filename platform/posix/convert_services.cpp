@@ -112,7 +112,7 @@ bool platform::make_named_folder(FileName name, FileHandle& made)
     return open_named_folder(name, made);
 }
 
-bool platform::open_parent_of(FileName name, FileHandle& parent)
+bool platform::open_parent_of(FileName name, FileHandle& parent, char* last, unsigned room)
 {
     // The name up to its last part: "a/b/" is b in a, "b" is in ".".
     const char* const text = static_cast<const char*>(name);
@@ -122,6 +122,12 @@ bool platform::open_parent_of(FileName name, FileHandle& parent)
     size_t slash = end;
     while (slash > 0 && text[slash - 1] != '/')
         --slash;
+    if (end - slash >= room) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    memcpy(last, text + slash, end - slash);
+    last[end - slash] = '\0';
     static char folder[4096 + 1];
     if (slash == 0) {
         folder[0] = '.';
