@@ -23,6 +23,7 @@ inline constexpr char left_as_it_is[] = "a device, FIFO or socket: left as it is
 inline constexpr char left_out[] = "left out: ";
 inline constexpr char not_utf8[] = "left out: not UTF-8 text";
 inline constexpr char too_deep[] = "too deep a folder: left out with all it holds";
+inline constexpr char holds_itself[] = "leads back to a folder above it: left out";
 inline constexpr char cannot_write_output[] = "standard output cannot be written";
 
 } // namespace convert::messages

@@ -910,10 +910,27 @@ void walk_failed(const char* folder_place, const char* name, const char* what, b
     any_amiss = true;
 }
 
+// The folders that the walk is inside, from SOURCE down, by their places.
+unsigned walk_chain[deepest];
+
+// Whether a folder found at `depth` is one that the walk is inside already:
+// reached again through a bind mount, or, on a system that follows links
+// as it walks, a link to a folder above. Walked, it would never end.
+bool is_above(const platform::Facts& facts, unsigned depth)
+{
+    for (unsigned d = 0; d <= depth; ++d) {
+        const platform::Facts& above = folders[walk_chain[d]].facts;
+        if (above.device == facts.device && above.inode == facts.inode)
+            return true;
+    }
+    return false;
+}
+
 // Lists a folder, under the lock: each file to the workers, each folder
 // walked in turn, each link copied, anything else named and left.
 void walk_folder(unsigned index, unsigned depth)
 {
+    walk_chain[depth] = index;
     platform::FolderWalk walk;
     if (!platform::start_walk(folders[index].source, walk)) {
         walk_failed(folders[index].place, "", messages::cannot_be_read, true);
@@ -948,6 +965,10 @@ void walk_folder(unsigned index, unsigned depth)
         } else if (facts.kind == platform::Kind::folder) {
             if (depth + 1 >= deepest) {
                 walk_failed(folders[index].place, name, messages::too_deep, false);
+                continue;
+            }
+            if (is_above(facts, depth)) {
+                walk_failed(folders[index].place, name, messages::holds_itself, false);
                 continue;
             }
             const unsigned below = take_folder_place();

@@ -191,6 +191,22 @@ class Altconv(unittest.TestCase):
                 else:
                     self.assertTrue(any(f"/{name}: cannot be written" in line for line in failed), name)
 
+    def test_a_folder_mounted_inside_itself_is_walked_once(self):
+        # A bind mount of SOURCE inside SOURCE is a folder above reached
+        # again: walked, it would copy SOURCE into itself without end.
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("a mount of its own needs root")
+        source = self.tree({"pc.txt": FRENCH.encode("cp437"), "deeper/loop/.keep": b""})
+        script = f'mount --bind "{source}" "{source}/deeper/loop" && "{ALTCONV}" "{source}" "{self.folder}/copy"; ' \
+                 f'echo "status $?"; cd "{self.folder}/copy" && find . | sort'
+        made = subprocess.run(["unshare", "-m", "sh", "-c", script], capture_output=True, timeout=120)
+        if b"mount" in made.stderr and b"status" not in made.stdout:
+            self.skipTest(f"no mount namespace here: {made.stderr.decode().strip()}")
+        self.assertEqual(made.stdout.decode().splitlines(), ["1 converted, 0 copied as they were, 0 left out, 1 failed",
+                                                             "status 1", ".", "./deeper", "./pc.txt"])
+        self.assertEqual(made.stderr, f"altconv: {source}/deeper/loop: leads back to a folder above it: left out\n"
+                         .encode())
+
     def test_a_large_file_whose_end_changes_its_verdict(self):
         # Past the megabyte read ahead: a NUL at the end makes the file not
         # text, and the PC set's letters after ASCII make it the PC set's.
