@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/one_file_through_a_view.hpp"
+#include "platform/windows/long_names.hpp"
 #include "platform/windows/file_identity.hpp"
 #include "translator/messages.hpp"
 #include "translator/services.hpp"
@@ -19,31 +20,6 @@ HANDLE to_handle(platform::FileHandle handle)
 platform::FileHandle from_handle(HANDLE handle)
 {
     return static_cast<platform::FileHandle>(reinterpret_cast<INT_PTR>(handle));
-}
-
-const wchar_t* wide(platform::FileName name)
-{
-    return static_cast<const wchar_t*>(name);
-}
-
-// A name as CreateFileW takes it. One longer than MAX_PATH opens only as a
-// full path behind \\?\ (\\?\UNC\ for \\server\share), which takes the path
-// as it stands, so it is made full first.
-const wchar_t* openable(platform::FileName name)
-{
-    static wchar_t long_name[32768];
-    const wchar_t* const given = wide(name);
-    if (lstrlenW(given) < MAX_PATH - 12 || (given[0] == L'\\' && given[1] == L'\\' &&
-                                            (given[2] == L'?' || given[2] == L'.')))
-        return given;
-    wchar_t* const full = long_name + 7;
-    const DWORD length = GetFullPathNameW(given, 32768 - 8, full, nullptr);
-    if (length == 0 || length >= 32768 - 8)
-        return given;
-    const bool unc = full[0] == L'\\' && full[1] == L'\\';
-    wchar_t* const start = unc ? long_name + 1 : long_name + 3;
-    CopyMemory(start, unc ? L"\\\\?\\UNC" : L"\\\\?\\", (unc ? 7 : 4) * sizeof(wchar_t));
-    return start;
 }
 
 // FileIdInfo, the query for a file's whole 128-bit ID (ReFS needs all of it),
