@@ -1,5 +1,5 @@
 # The zip for Windows users: one folder, alttopc-VERSION-windows-CPU, with
-# the two programs, the Windows readme, the licence and the chart as text
+# the programs, the Windows readme, the licence and the chart as text
 # with CR LF, the charmap, the web page and the samples. Nothing to install:
 # unpack and run.
 set(windows_name alttopc-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
@@ -18,6 +18,7 @@ add_custom_command(OUTPUT ${windows_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_folder}/examples
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:alttopc> $<TARGET_FILE:pctoalt> $<TARGET_FILE:altguess>
+          $<TARGET_FILE:altconv>
           ${windows_folder}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/README-windows.txt
           -DTARGET=${windows_folder}/README.txt -DCONFIGURE=ON
@@ -32,7 +33,7 @@ add_custom_command(OUTPUT ${windows_zip}
   COMMAND ${CMAKE_COMMAND} -E chdir ${windows_stage}
           ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip --mtime=${ALTTOPC_DATE}
           ${windows_name}
-  DEPENDS alttopc pctoalt altguess docs/README-windows.txt LICENSE docs/tables.txt ${alternate_charmap} ${windows_web_page}
+  DEPENDS alttopc pctoalt altguess altconv docs/README-windows.txt LICENSE docs/tables.txt ${alternate_charmap} ${windows_web_page}
           ${windows_samples} cmake/crlf.cmake
   VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${windows_zip})

@@ -14,8 +14,9 @@ namespace platform {
 enum class Kind { file, folder, link, other, missing };
 
 // What a name stands for, without following a link: its kind, and what the
-// copy keeps of it (permission bits, times in nanoseconds), and what tells
-// one file from another.
+// copy keeps of it (permission bits on POSIX, the read-only, hidden, system
+// and archive attributes on Windows; times in the system's own units), and
+// what tells one file from another.
 struct Facts {
     Kind kind;
     unsigned permissions;

@@ -3,8 +3,10 @@ each refusal (and that it writes nothing), the status, what a copy keeps,
 a full disk part-way, a name with a newline, a large file whose end
 changes its verdict, and a tree of 10 000 files."""
 
+import functools
 import os
 import pty
+import re
 import shutil
 import stat
 import subprocess
@@ -15,8 +17,7 @@ from pathlib import Path
 BUILD = Path(__file__).resolve().parents[2] / "build"
 PROGRAM_DIR = Path(os.environ.get("PROGRAM_DIR", BUILD))
 ALTCONV = PROGRAM_DIR / "altconv"
-ALTTOPC = PROGRAM_DIR / "alttopc"
-GCONV = Path(os.environ.get("GCONV_DIR", BUILD / "gconv"))
+CHARMAP = PROGRAM_DIR / "alternate.charmap"
 # LeakSanitizer cannot run under strace, which the sanitized build's tests use.
 UNDER_PTRACE = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 
@@ -24,21 +25,43 @@ FRENCH = "Le garçon répète déjà la leçon près du château, où l'on déje
 RUSSIAN = "Вчера вечером мы ходили с детьми к реке, где они купались.\n"
 
 
+@functools.lru_cache(maxsize=None)
+def alternate_codes():
+    """Each character of the alternate set and its code, from the charmap
+    that the build writes from the tables."""
+    lines = re.findall(r"^<U([0-9A-F]{4,6})> /x([0-9a-f]{2})", CHARMAP.read_text(), re.MULTILINE)
+    return {chr(int(unicode, 16)): int(code, 16) for unicode, code in lines}
+
+
 def alternate(text):
-    """The text in the alternate set, through the build's module for iconv."""
-    made = subprocess.run(["iconv", "-f", "UTF-8", "-t", "ALTERNATE"], input=text.encode(), capture_output=True,
-                          env=dict(os.environ, GCONV_PATH=str(GCONV)), timeout=60, check=True)
-    return made.stdout
+    return bytes(alternate_codes()[c] for c in text)
 
 
-class Altconv(unittest.TestCase):
+def from_alternate(data):
+    characters = {code: c for c, code in alternate_codes().items()}
+    return "".join(characters[b] for b in data)
+
+
+class Cases:
+    """The cases that every system shares, on the program as run there."""
+    line_end = b"\n"
+    # How the system says that a name, or the folder of one, leads nowhere.
+    missing = missing_folder = "No such file or directory"
+
+    def run_program(self, name, *words, **options):
+        options = {"capture_output": True, **options} if "stdout" not in options else options
+        return subprocess.run([str(PROGRAM_DIR / name), *map(str, words)], timeout=300, **options)
+
     def setUp(self):
-        self.assertTrue(ALTCONV.is_file(), f"not built: {ALTCONV}")
+        self.assertTrue(CHARMAP.is_file(), f"not built: {CHARMAP}")
         self.folder = Path(tempfile.mkdtemp())
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", str(self.folder)]))
 
     def altconv(self, *words, **options):
-        return subprocess.run([str(ALTCONV), *map(str, words)], capture_output=True, timeout=300, **options)
+        return self.run_program("altconv", *words, **options)
+
+    def summary(self, text):
+        return text.encode() + self.line_end
 
     def tree(self, files):
         """A source folder of the files, each a path and its bytes."""
@@ -67,7 +90,7 @@ class Altconv(unittest.TestCase):
         })
         made = self.altconv(source, self.folder / "utf8")
         self.assertEqual(made.returncode, 1, made.stderr)
-        self.assertEqual(made.stdout, b"4 converted, 3 copied as they were, 3 left out\n")
+        self.assertEqual(made.stdout, self.summary("4 converted, 3 copied as they were, 3 left out"))
         into = self.folder / "utf8"
         for name in ("alternate.txt", "pc.txt", "sub/utf16.txt", "sub/deeper/utf16be.txt", "utf8.txt"):
             with self.subTest(name=name):
@@ -86,11 +109,11 @@ class Altconv(unittest.TestCase):
                             "p.txt": FRENCH.encode("cp437")})
         made = self.altconv("-t", "pc", source, self.folder / "pc")
         self.assertEqual(made.returncode, 0, made.stderr)
-        subprocess.run([str(ALTTOPC), source / "a.txt", self.folder / "a.pc"], check=True)
+        self.assertEqual(self.run_program("alttopc", source / "a.txt", self.folder / "a.pc").returncode, 0)
         self.assertEqual((self.folder / "pc/a.txt").read_bytes(), (self.folder / "a.pc").read_bytes())
         self.assertEqual((self.folder / "pc/p.txt").read_bytes(), FRENCH.encode("cp437"))
         self.assertEqual((self.folder / "pc/u.txt").read_bytes().count(b"\xab"), 1, "½ is the PC set's own")
-        self.assertRegex(made.stdout, rb"^2 converted \(2 characters replaced\), 1 copied as they were, 0 left out\n$")
+        self.assertEqual(made.stdout, self.summary("2 converted (2 characters replaced), 1 copied as they were, 0 left out"))
         made = self.altconv("-t", "alternate", "-f", "pc", source / "p.txt", self.folder / "p.alt")
         self.assertEqual(made.returncode, 0, made.stderr)
         self.assertEqual((self.folder / "p.alt").read_bytes(), alternate(FRENCH))
@@ -114,8 +137,8 @@ class Altconv(unittest.TestCase):
             ((source, self.folder / "full"), "holds files already"),
             ((source, self.folder / "file"), "is there already, and is no folder"),
             ((source / "a.txt", self.folder / "file"), "is there already: name a new file"),
-            ((self.folder / "missing", self.folder / "new"), "cannot be opened (No such file or directory)"),
-            ((source, self.folder / "no" / "such" / "place"), "cannot be opened (No such file or directory)"),
+            ((self.folder / "missing", self.folder / "new"), f"cannot be opened ({self.missing})"),
+            ((source, self.folder / "no" / "such" / "place"), f"cannot be opened ({self.missing_folder})"),
         ]
         before = self.listing(self.folder)
         for words, said in cases:
@@ -131,9 +154,70 @@ class Altconv(unittest.TestCase):
             with self.subTest(words=words):
                 made = self.altconv(*words, cwd=self.folder)
                 self.assertEqual(made.returncode, 2)
-                self.assertTrue(made.stderr.startswith(b"usage: altconv [-f SET] [-t SET] SOURCE DESTINATION\n"))
+                self.assertTrue(made.stderr.startswith(b"usage: altconv [-f SET] [-t SET] SOURCE DESTINATION\n"),
+                                made.stderr)
                 self.assertEqual(made.stdout, b"")
         self.assertEqual(self.listing(self.folder), before)
+
+    def test_a_large_file_whose_end_changes_its_verdict(self):
+        # Past the megabyte read ahead: a NUL at the end makes the file not
+        # text, and the PC set's letters after ASCII make it the PC set's.
+        ascii = b"plain ascii text, line after line\n" * 40000
+        # A megabyte with one letter above 7Fh cannot be told, but the rest
+        # of its file can: the file is not left out on its start.
+        unsure = b"caf\x82 " + ascii
+        source = self.tree({"nul.txt": alternate(FRENCH) * 8000 + b"\x00",
+                            "late.txt": ascii + FRENCH.encode("cp437") * 50,
+                            "unsure.txt": unsure + FRENCH.encode("cp437") * 50})
+        made = self.altconv(source, self.folder / "copy")
+        self.assertEqual(made.returncode, 1, made.stderr)
+        self.assertEqual(made.stdout, self.summary("2 converted, 0 copied as they were, 1 left out"))
+        self.assertFalse((self.folder / "copy/nul.txt").exists())
+        self.assertEqual((self.folder / "copy/late.txt").read_bytes(), (ascii + FRENCH.encode("cp437") * 50)
+                         .decode("cp437").encode())
+        self.assertEqual((self.folder / "copy/unsure.txt").read_bytes(), (unsure + FRENCH.encode("cp437") * 50)
+                         .decode("cp437").encode())
+
+    def test_a_file_of_many_blocks(self):
+        # Written by several threads at once, in its order: every block where
+        # it belongs, into UTF-8 and into the PC set as alttopc writes it.
+        data = b"".join(alternate(f"{n:06} {FRENCH}") for n in range(40))
+        data = data * (6 * 1024 * 1024 // len(data) + 1)
+        source = self.folder / "big.alt"
+        source.write_bytes(data)
+        made = self.altconv(source, self.folder / "big.utf8")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual((self.folder / "big.utf8").read_bytes(), from_alternate(data).encode())
+        made = self.altconv("-t", "pc", source, self.folder / "big.pc")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(self.run_program("alttopc", source, self.folder / "big.alttopc").returncode, 0)
+        self.assertEqual((self.folder / "big.pc").read_bytes(), (self.folder / "big.alttopc").read_bytes())
+
+    def test_a_tree_of_ten_thousand_files(self):
+        texts = [alternate(FRENCH), FRENCH.encode("cp437"), FRENCH.encode(), b"ascii only\n"]
+        source = self.folder / "source"
+        for d in range(100):
+            (source / f"d{d:02}").mkdir(parents=True)
+            for f in range(100):
+                (source / f"d{d:02}" / f"f{f:02}").write_bytes(texts[(d + f) % 4])
+        made = self.altconv(source, self.folder / "copy")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(made.stdout, self.summary("5000 converted, 5000 copied as they were, 0 left out"))
+        for d, f in ((0, 0), (37, 58), (99, 99), (12, 1)):
+            got = (self.folder / "copy" / f"d{d:02}" / f"f{f:02}").read_bytes()
+            self.assertEqual(got, b"ascii only\n" if (d + f) % 4 == 3 else FRENCH.encode())
+
+    def test_a_summary_that_cannot_be_written(self):
+        source = self.tree({"a.txt": alternate(FRENCH)})
+        with open("/dev/full", "wb") as full:
+            made = self.run_program("altconv", source, self.folder / "copy", stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual(made.returncode, 1)
+        self.assertIn(b"altconv: standard output cannot be written", made.stderr)
+
+
+class Altconv(Cases, unittest.TestCase):
+    """What only a POSIX system has: permission bits, FIFOs, a name with a
+    newline, a mount of its own, a terminal, a shell."""
 
     def test_what_a_copy_keeps(self):
         source = self.tree({"a.txt": alternate(FRENCH), "run.sh": b"echo hello\n", "sub/b.txt": FRENCH.encode(),
@@ -207,56 +291,6 @@ class Altconv(unittest.TestCase):
         self.assertEqual(made.stderr, f"altconv: {source}/deeper/loop: leads back to a folder above it: left out\n"
                          .encode())
 
-    def test_a_large_file_whose_end_changes_its_verdict(self):
-        # Past the megabyte read ahead: a NUL at the end makes the file not
-        # text, and the PC set's letters after ASCII make it the PC set's.
-        ascii = b"plain ascii text, line after line\n" * 40000
-        # A megabyte with one letter above 7Fh cannot be told, but the rest
-        # of its file can: the file is not left out on its start.
-        unsure = b"caf\x82 " + ascii
-        source = self.tree({"nul.txt": alternate(FRENCH) * 8000 + b"\x00",
-                            "late.txt": ascii + FRENCH.encode("cp437") * 50,
-                            "unsure.txt": unsure + FRENCH.encode("cp437") * 50})
-        made = self.altconv(source, self.folder / "copy")
-        self.assertEqual(made.returncode, 1, made.stderr)
-        self.assertEqual(made.stdout, b"2 converted, 0 copied as they were, 1 left out\n")
-        self.assertFalse((self.folder / "copy/nul.txt").exists())
-        self.assertEqual((self.folder / "copy/late.txt").read_bytes(), (ascii + FRENCH.encode("cp437") * 50)
-                         .decode("cp437").encode())
-        self.assertEqual((self.folder / "copy/unsure.txt").read_bytes(), (unsure + FRENCH.encode("cp437") * 50)
-                         .decode("cp437").encode())
-
-    def test_a_file_of_many_blocks(self):
-        # Written by several threads at once, in its order: every block where
-        # it belongs, into UTF-8 and into the PC set as alttopc writes it.
-        data = b"".join(alternate(f"{n:06} {FRENCH}") for n in range(40))
-        data = data * (6 * 1024 * 1024 // len(data) + 1)
-        source = self.folder / "big.alt"
-        source.write_bytes(data)
-        made = self.altconv(source, self.folder / "big.utf8")
-        self.assertEqual(made.returncode, 0, made.stderr)
-        expected = subprocess.run(["iconv", "-f", "ALTERNATE", "-t", "UTF-8"], input=data, capture_output=True,
-                                  env=dict(os.environ, GCONV_PATH=str(GCONV)), timeout=60, check=True).stdout
-        self.assertEqual((self.folder / "big.utf8").read_bytes(), expected)
-        made = self.altconv("-t", "pc", source, self.folder / "big.pc")
-        self.assertEqual(made.returncode, 0, made.stderr)
-        subprocess.run([str(ALTTOPC), source, self.folder / "big.alttopc"], check=True)
-        self.assertEqual((self.folder / "big.pc").read_bytes(), (self.folder / "big.alttopc").read_bytes())
-
-    def test_a_tree_of_ten_thousand_files(self):
-        texts = [alternate(FRENCH), FRENCH.encode("cp437"), FRENCH.encode(), b"ascii only\n"]
-        source = self.folder / "source"
-        for d in range(100):
-            (source / f"d{d:02}").mkdir(parents=True)
-            for f in range(100):
-                (source / f"d{d:02}" / f"f{f:02}").write_bytes(texts[(d + f) % 4])
-        made = self.altconv(source, self.folder / "copy")
-        self.assertEqual(made.returncode, 0, made.stderr)
-        self.assertEqual(made.stdout, b"5000 converted, 5000 copied as they were, 0 left out\n")
-        for d, f in ((0, 0), (37, 58), (99, 99), (12, 1)):
-            got = (self.folder / "copy" / f"d{d:02}" / f"f{f:02}").read_bytes()
-            self.assertEqual(got, b"ascii only\n" if (d + f) % 4 == 3 else FRENCH.encode())
-
     def test_a_progress_line_on_a_terminal_past_a_second(self):
         # The walk's first listing held back 1.5 s (strace): standard error
         # a terminal shows the count, and clears it at the end; a pipe never.
@@ -307,14 +341,6 @@ class Altconv(unittest.TestCase):
         self.assertEqual((self.folder / "new" / "sub" / "notes").read_text(encoding="utf-8"), FRENCH)
         self.assertEqual((self.folder / "new-pc" / "letter").read_bytes(), FRENCH.encode("cp437"))
         self.assertEqual((self.folder / "new-pc" / "sub" / "notes").read_bytes(), FRENCH.encode("cp437"))
-
-    def test_a_summary_that_cannot_be_written(self):
-        source = self.tree({"a.txt": alternate(FRENCH)})
-        with open("/dev/full", "wb") as full:
-            made = subprocess.run([str(ALTCONV), source, self.folder / "copy"], stdout=full, stderr=subprocess.PIPE,
-                                  timeout=60)
-        self.assertEqual(made.returncode, 1)
-        self.assertIn(b"altconv: standard output cannot be written", made.stderr)
 
 
 if __name__ == "__main__":

@@ -481,7 +481,7 @@ class Altguess(WindowsTest):
 
 class Distribution(WindowsTest):
     def test_programs_import_only_system_dlls(self):
-        for name in ["alttopc", "pctoalt", "altguess"]:
+        for name in ["alttopc", "pctoalt", "altguess", "altconv"]:
             imports = subprocess.run([os.environ.get("OBJDUMP", "x86_64-w64-mingw32-objdump"), "-p",
                                       str(PROGRAM_DIR / f"{name}.exe")], capture_output=True,
                                      text=True, check=True).stdout
@@ -491,7 +491,9 @@ class Distribution(WindowsTest):
             self.assertLessEqual(dlls, ALLOWED_DLLS, name)
             # Vista's and 8's calls are looked up at run time: imported, they
             # would keep the programs from loading on Windows XP.
-            self.assertNotIn("GetFileInformationByHandleEx", imports, name)
+            for call in ["GetFileInformationByHandleEx", "GetFinalPathNameByHandleW", "InitializeConditionVariable",
+                         "GetTickCount64", "ReOpenFile"]:
+                self.assertNotIn(call, imports, name)
 
     def test_zip_is_one_folder_for_windows_users(self):
         with zipfile.ZipFile(os.environ.get("WINDOWS_ZIP", "")) as package:
@@ -500,9 +502,9 @@ class Distribution(WindowsTest):
         folder = Path(os.environ.get("WINDOWS_ZIP", "")).stem + "/"
         samples = ["menu.alt", "menu.pc", "invoice.pc", "invoice.alt"]
         self.assertEqual(sorted(files), sorted(folder + name for name in [
-            "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "altguess.exe", "TABLES.TXT",
+            "LICENSE.txt", "README.txt", "alttopc.exe", "pctoalt.exe", "altguess.exe", "altconv.exe", "TABLES.TXT",
             "alternate.charmap", "alttopc.html", *(f"examples/{sample}" for sample in samples)]))
-        for name in ["alttopc.exe", "pctoalt.exe", "altguess.exe"]:
+        for name in ["alttopc.exe", "pctoalt.exe", "altguess.exe", "altconv.exe"]:
             self.assertEqual(files[folder + name], (PROGRAM_DIR / name).read_bytes())
         for name in ["README.txt", "LICENSE.txt", "TABLES.TXT"]:
             text = files[folder + name]
@@ -578,6 +580,23 @@ class Recipes(WindowsTest):
         self.assertIn(b"\nnot translated: broken.alt\r\n", result.stdout)
         self.assertNotIn(b"not translated: a.alt", result.stdout)
         self.assertEqual((self.folder / "pc" / "a.pc").read_bytes(), translate("alttopc", sample(300)))
+
+    def test_a_whole_folder_by_altconv(self):
+        text = "Où est la fenêtre? Le garçon a déjà mangé sa crème près de l'église.\r\n"
+        files = {"letter.txt": translate("pctoalt", text.encode("cp437")), "sub\\menu.txt": text.encode("cp437"),
+                 "notes.txt": text.encode()}
+        for name, data in files.items():
+            (self.folder / "old" / name.replace("\\", "/")).parent.mkdir(parents=True, exist_ok=True)
+            (self.folder / "old" / name.replace("\\", "/")).write_bytes(data)
+        shutil.copy(PROGRAM_DIR / "altconv.exe", self.folder)
+        self.assertEqual(self.run_batch(readme_lines("altconv old new", "altconv -t pc old new-pc")), b"0\r\n")
+        self.assertEqual(self.batch_output, b"2 converted, 1 copied as they were, 0 left out\r\n"
+                                            b"2 converted, 1 copied as they were, 0 left out\r\n")
+        for name in files:
+            with self.subTest(name=name):
+                path = name.replace("\\", "/")
+                self.assertEqual((self.folder / "new" / path).read_bytes(), text.encode())
+                self.assertEqual((self.folder / "new-pc" / path).read_bytes(), text.encode("cp437"))
 
     def test_a_mixed_folder_each_file_s_set(self):
         text = "Où est la fenêtre? Le garçon a déjà mangé sa crème près de l'église.\r\n"
