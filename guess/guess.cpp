@@ -603,6 +603,26 @@ void Guesser::read_8_bit(const unsigned char* bytes, size_t count)
         // nothing more of the model or of UTF-8: ASCII text, or any text once
         // its verdict lies with the model and the model has read enough.
         const bool high_done = !utf8_valid_ && scored_pairs_ >= pairs_enough;
+        // Four such words at once, as the loop below would take them one by
+        // one: the rest of a large file, once the model has read enough.
+        if (high_done && ascii_pairs_ >= pairs_enough) {
+            const unsigned long long ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+            for (; count - i >= 32; i += 32) {
+                unsigned long long words[4];
+                __builtin_memcpy(words, bytes + i, 32);
+                unsigned long long below_20 = 0;
+                for (const unsigned long long word : words) {
+                    const unsigned long long top3 = word & 0xE0E0E0E0E0E0E0E0ULL;
+                    below_20 |= (top3 - ones) & ~top3 & highs;
+                }
+                if (below_20 != 0)
+                    break;
+                for (const unsigned long long word : words)
+                    high_bytes_ += (word & highs) != 0;
+                before_last_ = bytes[i + 30];
+                last_ = bytes[i + 31];
+            }
+        }
         if (count - i >= 8 && ascii_pairs_ >= pairs_enough && (high_done || (utf8_needed_ == 0 && last_ < 0x80))) {
             unsigned long long word;
             __builtin_memcpy(&word, bytes + i, 8);
