@@ -438,9 +438,10 @@ unsigned long long replaced_by_reader(const text::Utf8Reader& reader)
 }
 
 // A large file by a way that writes each byte by itself: its blocks are
-// read, and guessed, in turn on the worker's thread, and converted and
-// written on helper threads at once, in the file's order. Each helper owns
-// a block's room of a pool that the number of cores bounds.
+// read in turn on the worker's thread, and guessed, converted and written on
+// helper threads at once, each step in the file's order. The guess of one
+// block thus goes on beside the reading of the next. Each helper owns a
+// block's room of a pool that the number of cores bounds.
 constexpr unsigned chunk_size = 1 << 20;
 constexpr unsigned most_helpers = 8;
 constexpr unsigned pool_size = 16;
@@ -449,11 +450,23 @@ struct Chunk {
     unsigned char in[chunk_size];
     unsigned char out[3 * chunk_size + 16];
     unsigned length;
+    // Where what the guess has not seen starts: what was read ahead, before
+    // it, was guessed already.
+    unsigned unguessed;
     unsigned long long index;
     bool filled;
     bool taken;
+    // Its place in the pool, and so who waits on it: its helper for it to be
+    // filled and for its turns, the reader for it to be free.
+    unsigned room;
 };
 Chunk pool[pool_size];
+static_assert(pool_size <= platform::block_sleepers, "each room of the pool is waited on by a sleeper of its own");
+
+platform::Sleeper sleeper_of(const Chunk& chunk)
+{
+    return platform::block_sleeper(chunk.room);
+}
 
 struct Pipeline {
     Worker* worker;
@@ -466,9 +479,16 @@ struct Pipeline {
     // What was read ahead, given out first.
     const unsigned char* ahead;
     unsigned ahead_length;
-    unsigned long long chunks_read, next_to_write, replaced;
+    unsigned long long chunks_read, next_to_guess, next_to_write, replaced;
     bool ended, read_failed, write_failed;
 };
+
+// At the end, or once a write failed: every one of the pipeline who waits.
+void wake_the_pipeline(const Pipeline& pipe)
+{
+    for (unsigned i = 0; i < pipe.helpers; ++i)
+        platform::wake(sleeper_of(*pipe.chunks[i]), true);
+}
 
 // The blocks in turn, each into the room of its helper once that is free.
 void read_chunks(void* context)
@@ -478,7 +498,7 @@ void read_chunks(void* context)
         Chunk& chunk = *pipe.chunks[k % pipe.helpers];
         platform::lock();
         while (chunk.filled && !pipe.write_failed)
-            platform::wait_a_while(platform::Sleeper::pipeline, 1000);
+            platform::wait_a_while(sleeper_of(chunk), 1000);
         const bool stop = pipe.write_failed;
         platform::unlock();
         if (stop)
@@ -491,14 +511,13 @@ void read_chunks(void* context)
             pipe.ahead += length;
             pipe.ahead_length -= length;
         }
+        chunk.unguessed = length;
         while (length < chunk_size && pipe.ahead_length == 0) {
             unsigned got;
             if (!platform::read_file(pipe.source, chunk.in + length, chunk_size - length, got)) {
                 pipe.read_failed = true;
                 break;
             }
-            if (pipe.guessing)
-                pipe.worker->guesser.read(chunk.in + length, got);
             if (got == 0) {
                 ended = true;
                 break;
@@ -511,7 +530,9 @@ void read_chunks(void* context)
         chunk.filled = length != 0;
         pipe.chunks_read += length != 0;
         pipe.ended = ended || pipe.read_failed;
-        platform::wake(platform::Sleeper::pipeline, true);
+        platform::wake(sleeper_of(chunk), true);
+        if (pipe.ended)
+            wake_the_pipeline(pipe);
         const bool done = pipe.ended;
         platform::unlock();
         if (done)
@@ -519,26 +540,46 @@ void read_chunks(void* context)
     }
 }
 
-// Helper `index`: the blocks of its room, converted, then written in turn.
+// Waits, under the lock, for the step's turn of block k, in its room; false
+// when a write has failed and no turn will come.
+bool wait_for_turn(const Pipeline& pipe, const unsigned long long& next, unsigned long long k, const Chunk& chunk)
+{
+    while (next != k && !pipe.write_failed)
+        platform::wait_a_while(sleeper_of(chunk), 1000);
+    return !pipe.write_failed;
+}
+
+// Helper `index`: the blocks of its room, guessed in turn, converted, then
+// written in turn.
 void convert_chunks(unsigned index, void* context)
 {
     Pipeline& pipe = *static_cast<Pipeline*>(context);
     Chunk& chunk = *pipe.chunks[index];
+    const Chunk& next = *pipe.chunks[(index + 1) % pipe.helpers];
     for (unsigned long long k = index;; k += pipe.helpers) {
         platform::lock();
         while (!(chunk.filled && chunk.index == k) && !(pipe.ended && k >= pipe.chunks_read) && !pipe.write_failed)
-            platform::wait_a_while(platform::Sleeper::pipeline, 1000);
+            platform::wait_a_while(sleeper_of(chunk), 1000);
         const bool stop = !(chunk.filled && chunk.index == k) || pipe.write_failed;
         platform::unlock();
         if (stop)
             break;
+        if (pipe.guessing) {
+            platform::lock();
+            const bool guess_turn = wait_for_turn(pipe, pipe.next_to_guess, k, chunk);
+            platform::unlock();
+            if (guess_turn && chunk.length > chunk.unguessed)
+                pipe.worker->guesser.read(chunk.in + chunk.unguessed, chunk.length - chunk.unguessed);
+            platform::lock();
+            ++pipe.next_to_guess;
+            platform::wake(sleeper_of(next), true);
+            platform::unlock();
+        }
         unsigned long long replaced = 0;
         const unsigned char* out;
         const unsigned length = converted_bytes(pipe.way, chunk.in, chunk.length, chunk.out, replaced, out);
         platform::lock();
-        while (pipe.next_to_write != k && !pipe.write_failed)
-            platform::wait_a_while(platform::Sleeper::pipeline, 1000);
-        const bool turn = !pipe.write_failed;
+        const bool turn = wait_for_turn(pipe, pipe.next_to_write, k, chunk);
         platform::unlock();
         const bool written = turn && write_all(pipe.out, out, length);
         platform::lock();
@@ -546,7 +587,10 @@ void convert_chunks(unsigned index, void* context)
         pipe.replaced += replaced;
         ++pipe.next_to_write;
         chunk.filled = false;
-        platform::wake(platform::Sleeper::pipeline, true);
+        platform::wake(sleeper_of(chunk), true);
+        platform::wake(sleeper_of(next), true);
+        if (pipe.write_failed)
+            wake_the_pipeline(pipe);
         platform::unlock();
     }
 }
@@ -560,6 +604,7 @@ unsigned take_chunks(Chunk* (&chunks)[most_helpers])
         if (!pool[i].taken) {
             pool[i].taken = true;
             pool[i].filled = false;
+            pool[i].room = i;
             chunks[taken++] = &pool[i];
         }
     if (taken < 2) {

@@ -97,10 +97,17 @@ bool set_folder_facts(FileHandle folder, const Facts& facts);
 void run_together(unsigned count, void (*work)(unsigned, void*), void (*main_work)(void*), void* context);
 void lock();
 void unlock();
-// Who waits: the workers for files, or the walk for room and for the
-// workers' ends. Waits until woken, or until `milliseconds` have passed;
-// under the lock. Wakes one that waits, or every one.
-enum class Sleeper { workers, walk, pipeline };
+// Who waits: the workers for files, the walk for room and for the workers'
+// ends, or the reader and the helper of a large file's block (one sleeper
+// for each block of the pool). Waits until woken, or until `milliseconds`
+// have passed; under the lock. Wakes one that waits, or every one.
+enum class Sleeper : unsigned { workers, walk, block };
+inline constexpr unsigned block_sleepers = 16;
+inline constexpr unsigned sleeper_count = static_cast<unsigned>(Sleeper::block) + block_sleepers;
+constexpr Sleeper block_sleeper(unsigned block)
+{
+    return static_cast<Sleeper>(static_cast<unsigned>(Sleeper::block) + block);
+}
 void wait_a_while(Sleeper who, unsigned milliseconds);
 void wake(Sleeper who, bool every_one);
 

@@ -57,7 +57,20 @@ void times_of(const platform::Facts& facts, struct timespec (&times)[2])
 constexpr unsigned kept_permissions = 0777;
 
 pthread_mutex_t the_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t woken[3] = {PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER};
+// Each sleeper's condition, made when it is first waited on or woken, under
+// the lock.
+pthread_cond_t woken[platform::sleeper_count];
+bool woken_made[platform::sleeper_count];
+
+pthread_cond_t& condition_of(platform::Sleeper who)
+{
+    const unsigned i = static_cast<unsigned>(who);
+    if (!woken_made[i]) {
+        pthread_cond_init(&woken[i], nullptr);
+        woken_made[i] = true;
+    }
+    return woken[i];
+}
 
 // What a thread of run_together is to do: on the caller's stack, which
 // outlives the threads.
@@ -369,12 +382,12 @@ void platform::wait_a_while(Sleeper who, unsigned milliseconds)
     until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000;
     until.tv_sec += milliseconds / 1000 + until.tv_nsec / 1000000000;
     until.tv_nsec %= 1000000000;
-    pthread_cond_timedwait(&woken[static_cast<int>(who)], &the_lock, &until);
+    pthread_cond_timedwait(&condition_of(who), &the_lock, &until);
 }
 
 void platform::wake(Sleeper who, bool every_one)
 {
-    pthread_cond_t* const sleepers = &woken[static_cast<int>(who)];
+    pthread_cond_t* const sleepers = &condition_of(who);
     every_one ? pthread_cond_broadcast(sleepers) : pthread_cond_signal(sleepers);
 }
 

@@ -335,7 +335,7 @@ struct Sleepers {
     HANDLE semaphore;
     LONG waiting;
 };
-Sleepers sleepers[3];
+Sleepers sleepers[platform::sleeper_count];
 
 void make_the_lock()
 {
@@ -726,7 +726,7 @@ void platform::unlock()
 // each leaves with one count gone, and a wake is never lost.
 void platform::wait_a_while(Sleeper who, unsigned milliseconds)
 {
-    Sleepers& those = sleepers[static_cast<int>(who)];
+    Sleepers& those = sleepers[static_cast<unsigned>(who)];
     ++those.waiting;
     LeaveCriticalSection(&the_lock);
     const DWORD waited = WaitForSingleObject(those.semaphore, milliseconds);
@@ -737,7 +737,7 @@ void platform::wait_a_while(Sleeper who, unsigned milliseconds)
 
 void platform::wake(Sleeper who, bool every_one)
 {
-    Sleepers& those = sleepers[static_cast<int>(who)];
+    Sleepers& those = sleepers[static_cast<unsigned>(who)];
     const LONG let_go = every_one ? those.waiting : those.waiting > 0 ? 1 : 0;
     if (let_go == 0)
         return;
