@@ -166,13 +166,19 @@ class Cases:
         # A megabyte with one letter above 7Fh cannot be told, but the rest
         # of its file can: the file is not left out on its start.
         unsure = b"caf\x82 " + ascii
+        # A megabyte of text, then one of control codes, one in 30 bytes:
+        # more than one in 64 of the whole file, which is then no text.
+        head = (alternate(FRENCH) * 6000)[:1 << 20]
+        controls = head + (b"\x01" + b"x" * 29) * ((1 << 20) // 30)
         source = self.tree({"nul.txt": alternate(FRENCH) * 8000 + b"\x00",
+                            "controls.txt": controls,
                             "late.txt": ascii + FRENCH.encode("cp437") * 50,
                             "unsure.txt": unsure + FRENCH.encode("cp437") * 50})
         made = self.altconv(source, self.folder / "copy")
         self.assertEqual(made.returncode, 1, made.stderr)
-        self.assertEqual(made.stdout, self.summary("2 converted, 0 copied as they were, 1 left out"))
+        self.assertEqual(made.stdout, self.summary("2 converted, 0 copied as they were, 2 left out"))
         self.assertFalse((self.folder / "copy/nul.txt").exists())
+        self.assertFalse((self.folder / "copy/controls.txt").exists())
         self.assertEqual((self.folder / "copy/late.txt").read_bytes(), (ascii + FRENCH.encode("cp437") * 50)
                          .decode("cp437").encode())
         self.assertEqual((self.folder / "copy/unsure.txt").read_bytes(), (unsure + FRENCH.encode("cp437") * 50)
