@@ -620,7 +620,8 @@ function failureOf(file, error) {
   if (reason === "not-utf-8") return ` is not UTF-8 text: its byte at offset ${offset} is not part of a character; nothing to save.`;
   if (reason === "utf-16") return " looks like UTF-16 text without the mark that says so, which this page does not read: convert it into UTF-8 first (iconv -f UTF-16LE -t UTF-8); nothing to save.";
   if (reason === "not-utf-16") return " begins as UTF-16 text but is not UTF-16 further on; nothing to save.";
-  if (reason === "changed") return ` changed while it was read (${read} bytes of ${file.size}); nothing to save.`;
+  if (reason === "changed") return read === file.size ? " changed while it was read; nothing to save."
+    : ` changed while it was read (${read} bytes of ${file.size}); nothing to save.`;
   if (reason === "unreadable") return " could not be read.";
   if (reason === "unwritable") return ": its result could not be written into the folder; nothing saved.";
   console.error(`alttopc: ${file.name}: ${message}`);

@@ -160,15 +160,58 @@ async function convert({ file, from, to, folder, name, anyway }) {
     from = held ? to : own ? sourceOf(found) : from;
   }
   const sink = folder ? await folderSink(folder, name) : blobSink(to);
+  const watch = watched(file, pieces);
   try {
     // A file in the set to make already is kept as it is, among the results.
-    if (from === to) return { ...await copyInto(sink, file, pieces), from, found, kept: true };
+    if (from === to) return { ...await copyInto(sink, file, watch), from, found, kept: true };
     // The set found is said beside the result only where the page chose it.
-    return { ...await convertInto(sink, file, from, to, pieces), from, found: own ? found : null };
+    return { ...await convertInto(sink, file, from, to, watch), from, found: own ? found : null };
   } catch (error) {
     await sink.abort();
     throw error;
   }
+}
+
+// The pieces of a file, with what its first and last bytes were as they were
+// read, to be read again once the rest is: Firefox reads a file as it is
+// now, not as it was when chosen, so that a file overwritten while it is
+// read would give a result that it never held, of the same size. Such a
+// change is seen where it touched the start or the end; one inside alone,
+// or bytes added at the end of a file read in pieces, Firefox does not let
+// the page see. (Chromium refuses any read of a file changed since it was
+// chosen: "could not be read".)
+const sampleSize = 64 << 10;
+function watched(file, pieces) {
+  let head = null;
+  let tail = new Uint8Array(0);
+  const next = async () => {
+    const piece = await pieces();
+    if (piece) {
+      head ??= piece.slice(0, sampleSize);
+      const kept = new Uint8Array(Math.min(sampleSize, tail.length + piece.length));
+      const fromPiece = Math.min(piece.length, kept.length);
+      kept.set(tail.subarray(tail.length - (kept.length - fromPiece)));
+      kept.set(piece.subarray(piece.length - fromPiece), kept.length - fromPiece);
+      tail = kept;
+    }
+    return piece;
+  };
+  const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+  // Throws "changed" where the file is not what was read; `read`, the bytes
+  // that were.
+  const unchanged = async (read) => {
+    if (read !== file.size) throw new Failed({ reason: "changed", read });
+    if (!head) return;
+    const again = async (at, length) => new Uint8Array(await file.slice(at, at + length).arrayBuffer());
+    let start, end;
+    try {
+      [start, end] = await Promise.all([again(0, head.length), again(file.size - tail.length, tail.length)]);
+    } catch {
+      throw new Failed({ reason: "unreadable" });
+    }
+    if (!same(start, head) || !same(end, tail)) throw new Failed({ reason: "changed", read });
+  };
+  return { next, unchanged };
 }
 
 // A piece already read, given first, then the rest as they come.
@@ -266,7 +309,7 @@ function piecesOf(file) {
 // The pieces are gathered in the module's block, translated there when it
 // is full, and what they become goes from the module's memory to the sink.
 // UTF-16 text, found so or marked so, goes in as the same text in UTF-8.
-async function convertInto(sink, file, from, to, nextPiece) {
+async function convertInto(sink, file, from, to, watch) {
   let utf16 = from.startsWith("utf-16") ? from : null;
   if (utf16) from = "utf-8";
   // UTF-16 into UTF-8 loses nothing, and asks nothing of the module.
@@ -303,7 +346,7 @@ async function convertInto(sink, file, from, to, nextPiece) {
     progress(done);
   };
   for (;;) {
-    const value = await nextPiece();
+    const value = await watch.next();
     if (!value) break;
     if (done === 0 && from === "utf-8") {
       utf16 ??= markOfUtf16(value);
@@ -315,7 +358,7 @@ async function convertInto(sink, file, from, to, nextPiece) {
   if (decoder) await take(fromUtf16(decoder, null), 0);
   if (!asItIs && (filled || from === "utf-8")) await sink.write(translateBlock(filled, from, to, true));
   // A file that changed while it was read gives what it had at no moment.
-  if (done !== file.size) throw new Failed({ reason: "changed", read: done });
+  await watch.unchanged(done);
   const blob = await sink.finish();
   return { kind: "converted", blob,
     tallies: new Uint32Array(translator.memory.buffer, translator.tallies(), 256).slice(),
@@ -337,16 +380,16 @@ function fromUtf16(decoder, bytes) {
   }
 }
 
-async function copyInto(sink, file, nextPiece) {
+async function copyInto(sink, file, watch) {
   let done = 0;
   for (;;) {
-    const value = await nextPiece();
+    const value = await watch.next();
     if (!value) break;
     await sink.write(value);
     done += value.length;
     postMessage({ kind: "progress", done });
   }
-  if (done !== file.size) throw new Failed({ reason: "changed", read: done });
+  await watch.unchanged(done);
   return { kind: "converted", blob: await sink.finish() };
 }
 

@@ -413,6 +413,28 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     allowErrors = true;
   });
 
+  it("offers nothing for a file overwritten while it is read", async () => {
+    // Its first and last megabytes overwritten once a quarter is converted:
+    // the start was read before, the end is read after. Firefox reads the
+    // file as it is now, Chromium refuses the read of a changed file;
+    // neither result, made of two files, is offered.
+    const large = Buffer.alloc(256 << 20, 0xc5);
+    large[0] = 0;
+    writeFileSync(join(folder, "overwritten.alt"), large);
+    await choose("alternate", "pc", [join(folder, "overwritten.alt")]);
+    await waitFor("document.querySelector('#results progress')?.value > 0.25");
+    const file = openSync(join(folder, "overwritten.alt"), "r+");
+    const other = Buffer.alloc(1 << 20, 0xc6);
+    writeSync(file, other, 0, other.length, 0);
+    writeSync(file, other, 0, other.length, (256 << 20) - other.length);
+    closeSync(file);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    assert.deepEqual(await textOf(".lost"), [browserName === "firefox"
+      ? "overwritten.alt changed while it was read; nothing to save." : "overwritten.alt could not be read."]);
+    assert.deepEqual(await page().$$eval("a[download]", (links) => links.length), 0);
+    allowErrors = true;
+  });
+
   it("stops when Cancel is pressed, keeping what was finished", async () => {
     // Converted in the order of their names: the small one first.
     writeFileSync(join(folder, "1 small.alt"), sample(1000));
