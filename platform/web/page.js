@@ -135,7 +135,8 @@ async function start() {
     pc: pc.map((c, code) => (code in lineEnd ? lineEnd[code] : code === 0 ? " " : c)),
   };
   fillChart();
-  results.lineHeight = parseFloat(getComputedStyle(document.documentElement).fontSize) * 2.25;
+  measureLines();
+  window.addEventListener("resize", measureLines);
   byId("results-view").addEventListener("scroll", redraw);
   listen();
   offerTargets();
@@ -193,7 +194,11 @@ function listen() {
     filesOf(entries).then((files) => { page.chosen = files; convertAll(); },
       () => { byId("status").textContent = "The files dropped could not be read."; });
   });
-  byId("cancel").addEventListener("click", () => stopWorkers(new Cancelled()));
+  // Cancel goes away as it is pressed: the focus goes to what it did.
+  byId("cancel").addEventListener("click", () => {
+    stopWorkers(new Cancelled());
+    byId("status").focus();
+  });
   // Where the browser can write into a folder the user picks, the files
   // chosen are converted again straight into it, each result streamed to
   // its file and none kept in memory; elsewhere the zip.
@@ -420,6 +425,18 @@ const results = {
   drawing: false,
 };
 
+// The height of a line, from the rows the page's width gives it: every line
+// is drawn again where it changes.
+function measureLines() {
+  const style = getComputedStyle(document.documentElement);
+  const height = parseFloat(style.fontSize) * 2.25 * parseFloat(style.getPropertyValue("--file-rows"));
+  if (height === results.lineHeight) return;
+  results.lineHeight = height;
+  byId("results").style.height = `${results.lines.length * height}px`;
+  for (const [index, element] of results.shown) element.style.top = `${index * height}px`;
+  redraw();
+}
+
 function clearLines() {
   results.lines = [];
   results.shown.clear();
@@ -436,11 +453,12 @@ function addLine(path) {
 }
 
 // A line changed: drawn again at the next frame if it is in sight, with the
-// focus where it was.
+// focus where it was: on the same control where the line has it still, else
+// on the line, so that the next Tab goes on from there.
 function changed(line) {
   if (line.element) {
     const focused = line.element.contains(document.activeElement) ? document.activeElement : null;
-    line.refocus = focused?.matches(".show") ? ".show" : focused?.matches("a") ? "a" : null;
+    line.refocus = !focused ? null : focused.matches(".show") ? ".show" : focused.matches("a") ? "a" : ".file";
     line.element.remove();
     results.shown.delete(line.index);
     line.element = null;
@@ -475,11 +493,16 @@ function drawLines() {
     if (line.element) continue;
     line.element = elementOf(line, index);
     results.shown.set(index, line.element);
-    byId("results").append(line.element);
+    // In the list's order, so that what is read and tabbed through is the
+    // order seen.
+    let after = null;
+    for (const [other, element] of results.shown)
+      if (other > index && (!after || other < after.index)) after = { index: other, element };
+    byId("results").insertBefore(line.element, after?.element ?? null);
     // The focus goes back to the line only where it is lost still: a control
     // that the user went to before this frame keeps it.
     const lost = !document.activeElement || document.activeElement === document.body;
-    if (line.refocus && lost) line.element.querySelector(line.refocus)?.focus();
+    if (line.refocus && lost) (line.element.querySelector(line.refocus) ?? line.element).focus();
     line.refocus = null;
   }
 }
@@ -487,6 +510,8 @@ function drawLines() {
 function elementOf(line, index) {
   const element = document.createElement("li");
   element.className = "file";
+  // Focused by the page alone, where a control of it went away.
+  element.tabIndex = -1;
   element.style.top = `${index * results.lineHeight}px`;
   element.setAttribute("aria-posinset", index + 1);
   element.setAttribute("aria-setsize", results.lines.length);
@@ -507,8 +532,11 @@ function elementOf(line, index) {
   report.append(...(line.report ?? []));
   element.title = report.textContent;
   element.append(report);
-  if (line.save) element.append(" ", line.save(), " ", showButton(line));
-  if (line.actions) element.append(" ", ...line.actions(), ...(line.views ? [" ", showButton(line)] : []));
+  const controls = document.createElement("span");
+  controls.className = "controls";
+  if (line.save) controls.append(line.save(), " ", showButton(line));
+  if (line.actions) controls.append(...line.actions(), ...(line.views ? [" ", showButton(line)] : []));
+  if (controls.childNodes.length) element.append(" ", controls);
   return element;
 }
 

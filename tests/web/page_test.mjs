@@ -561,7 +561,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       });
       assert.deepEqual(Object.fromEntries(Object.entries(written).map(([name, data]) => [name, Buffer.from(data, "base64")])),
         { "old/c.pc": translate("alttopc", tree["old/c.alt"]), "old/letters/a.pc": translate("alttopc", tree["old/letters/a.alt"]) });
-      assert.deepEqual(await textOf("#results li > span:last-of-type"),
+      assert.deepEqual(await textOf("#results li .controls > span"),
         ["Written into the folder as old/c.pc.", "Written into the folder as old/letters/a.pc."]);
     });
   });
@@ -590,16 +590,33 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     await waitFor("document.activeElement?.download === 'converted.zip'");
   });
 
-  it("has nothing that axe-core finds, before and after a conversion", async () => {
+  it("has nothing that axe-core finds, before and after a conversion, in light and dark", async () => {
     const axe = readFileSync(new URL("node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
-    const violations = async () => {
-      await page().evaluate(axe);
-      return page().evaluate(async () => (await globalThis.axe.run()).violations
+    const violations = async (onPage = page()) => {
+      await onPage.evaluate(axe);
+      return onPage.evaluate(async () => (await globalThis.axe.run()).violations
         .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
     };
     assert.deepEqual(await violations(), []);
     await convert({ "menu.alt": sample(5000), "notes.alt": sample(300, 1) }, "alternate", "pc");
     assert.deepEqual(await violations(), []);
+    // A line of each kind: converted, kept as it is, held back with its
+    // buttons; in the system's dark scheme too.
+    const files = { "lettre.txt": iconv("UTF-8", charmap, french), "note.txt": Buffer.from(french),
+      "court.txt": Buffer.from("ab\x8a", "latin1") };
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    const dark = await launch(browserName, { dark: true });
+    try {
+      const darkTab = await openPage(dark, pathToFileURL(pagePath).href);
+      for (const onPage of [page(), darkTab.page]) {
+        await choose("own", "utf-8", paths, onPage);
+        await onPage.waitForFunction("document.getElementById('status').textContent.startsWith('Done')" +
+          " && document.querySelectorAll('#results .file .controls').length === 3", { timeout: 120_000 });
+        assert.deepEqual(await violations(onPage), []);
+      }
+    } finally {
+      await dark.close();
+    }
   });
 
   it("draws a focus ring for the keyboard, of 3:1 at least in light and dark, and none for a click", async () => {
@@ -905,6 +922,73 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     assert.deepEqual(readFileSync(saved), Buffer.from(french));
+  });
+
+  it("keeps each line's controls whole, where a pointer reaches them, at any width", async () => {
+    // A long name, a long report of what was replaced, a file held back
+    // with its buttons, each at a desktop's width, a tablet's, a desktop's
+    // at 200% zoom and a phone's.
+    const long = `${"a name longer than the line has room for, ".repeat(4).trim()}.txt`;
+    const replaced = Array.from({ length: 60 }, (_, i) => String.fromCodePoint(0x100 + 2 * i)).join(" ");
+    const files = { [long]: iconv("UTF-8", charmap, french), "many.txt": Buffer.from(`${french}${replaced}\n`),
+      "court.txt": Buffer.from("ab\x8a", "latin1") };
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    await choose("own", "pc", paths);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    for (const width of [1280, 800, 640, 320]) {
+      await page().setViewport({ width, height: 900 });
+      await waitFor(`innerWidth === ${width} && document.querySelectorAll('#results .file .controls').length === 3`);
+      await page().evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+      const faults = await page().evaluate(() => {
+        const found = [];
+        const lines = [...document.querySelectorAll("#results .file")];
+        lines.forEach((line, i) => {
+          if (i && line.getBoundingClientRect().top < lines[i - 1].getBoundingClientRect().bottom - 0.5)
+            found.push(`line ${i} over the one above`);
+          for (const control of line.querySelectorAll("a, button")) {
+            control.scrollIntoView({ block: "nearest" });
+            const r = control.getBoundingClientRect();
+            const box = line.getBoundingClientRect();
+            const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            if (r.width < 1 || r.left < box.left - 0.5 || r.right > box.right + 0.5 || r.top < box.top - 0.5 ||
+                r.bottom > box.bottom + 0.5 || r.right > document.documentElement.clientWidth || !control.contains(hit))
+              found.push(control.getAttribute("aria-label") ?? control.textContent);
+          }
+        });
+        return found;
+      });
+      assert.deepEqual(faults, [], `at ${width} px`);
+      assert.ok(await page().evaluate(() => document.documentElement.scrollWidth <= innerWidth), `wider than ${width} px`);
+    }
+  });
+
+  it("keeps the focus on a line whose control went away, and the lines in the order seen", async () => {
+    const files = { "court.txt": Buffer.from("ab\x8a", "latin1"), "long.alt": iconv("UTF-8", charmap, french) };
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    await choose("own", "utf-8", paths);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
+    // The held file converted from the keyboard: its button goes, the line
+    // keeps the focus, and the next Tab is the line's own link.
+    await page().focus('button[aria-label^="From the PC set"]');
+    await page().keyboard.press("Enter");
+    await waitFor("document.querySelectorAll('a[download]').length === 2");
+    await page().evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+    assert.equal(await page().evaluate(() => document.activeElement.closest(".file")?.querySelector(".name").textContent),
+      "court.txt");
+    await page().keyboard.press("Tab");
+    assert.equal(await page().evaluate(() => document.activeElement.download), "court.utf8.txt");
+    assert.deepEqual(await page().$$eval("#results .file", (lines) => lines.map((l) => l.querySelector(".name").textContent)),
+      ["court.txt", "long.alt"]);
+    // Cancel from the keyboard: it goes away, and the focus goes to what it did.
+    const large = Buffer.alloc(256 << 20, 0xc5);
+    large[0] = 0;
+    writeFileSync(join(folder, "large.alt"), large);
+    await choose("alternate", "pc", [join(folder, "large.alt")]);
+    await waitFor("!document.getElementById('cancel').hidden");
+    await page().focus("#cancel");
+    await page().keyboard.press("Enter");
+    await waitFor("document.getElementById('status').textContent.startsWith('Cancelled')");
+    assert.equal(await page().evaluate(() => document.activeElement.id), "status");
   });
 
   it("says how far a run is once a second at most, not at each file", async () => {
