@@ -622,6 +622,8 @@ void Guesser::read_8_bit(const unsigned char* bytes, size_t count)
                 before_last_ = bytes[i + 30];
                 last_ = bytes[i + 31];
             }
+            if (i == count)
+                break;
         }
         if (count - i >= 8 && ascii_pairs_ >= pairs_enough && (high_done || (utf8_needed_ == 0 && last_ < 0x80))) {
             unsigned long long word;

@@ -92,6 +92,24 @@ TEST(Guess, ANulFarIntoAFileDecidesIt)
     EXPECT_EQ(guesser.result().verdict, guess::Verdict::binary);
 }
 
+TEST(Guess, TheRestOfALargeFileIsReadToItsEndAndNoFurther)
+{
+    // Past the pairs that the model reads, the rest is taken 32 bytes at a
+    // time: a piece of a multiple of 32 bytes is read to its end, and the
+    // NUL that stands just past it, in the reader's buffer, is no part of it.
+    std::string text;
+    while (text.size() < (4u << 20))
+        text += "Le gar\x87on r\x8apete d\x82j\x85 la le\x87on pr\x8as du ch\x83teau, ou l'on d\x82jeune.  ";
+    text.resize(4u << 20);
+    std::vector<unsigned char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    guess::Guesser guesser;
+    guesser.start();
+    for (size_t at = 0; at < text.size(); at += 1 << 16)
+        guesser.read(buffer.data() + at, 1 << 16);
+    EXPECT_EQ(guesser.result().verdict, guess::Verdict::pc);
+}
+
 TEST(Guess, AHighByteLastWithNoLineEnd)
 {
     // "...cet été" ends the file, its last byte a letter above 7Fh.
