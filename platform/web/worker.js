@@ -148,28 +148,78 @@ async function convert({ file, from, to, folder, name, anyway }) {
   const own = from === "own";
   let found = null;
   let pieces = piecesOf(file);
+  let along = false;
   if (own || (from !== "utf-8" && !anyway)) {
     // The first piece, read once, serves the guess and the conversion: a set
-    // the user chose is only checked, on that piece; a file's own set is
-    // found on the whole file, read once more where it is longer.
+    // the user chose is only checked, on that piece. A file's own set is
+    // found on the whole file: beyond its first piece, the guess goes on
+    // over the pieces as they are converted by what the first says. A
+    // verdict that holds the file back stands only on the whole file, read
+    // for it first.
     const first = await pieces();
     pieces = replayed(first, pieces);
-    found = await guessOf(own && file.size > readSize ? piecesOf(file) : replayed(first, async () => null));
+    found = await guessOf(replayed(first, async () => null));
+    const early = heldBack(found, from, to);
+    if (own && file.size > readSize) {
+      if (early && early !== "already") found = await guessOf(piecesOf(file));
+      else along = true;
+    }
     const held = heldBack(found, from, to);
     if (held && held !== "already") return { kind: "held", why: held, found };
     from = held ? to : own ? sourceOf(found) : from;
   }
+  const made = await convertBy(file, from, to, folder, name, pieces, along);
+  if (!made.guessedAgain) return { ...made, found: own || made.kept ? found : null };
+  // The file's end changed its verdict: converted again, read once more, by
+  // the whole file's.
+  found = made.found;
+  const held = heldBack(found, "own", to);
+  if (held && held !== "already") return { kind: "held", why: held, found };
+  return { ...await convertBy(file, held ? to : sourceOf(found), to, folder, name, piecesOf(file), false), found };
+}
+
+// The file from a set into the sink, or kept as it is where it is in the set
+// to make already; `along`: the guess goes on over every piece but the first,
+// and where the whole file's verdict is not what the conversion was made by,
+// nothing is kept, and the answer is guessedAgain with that verdict.
+async function convertBy(file, from, to, folder, name, pieces, along) {
   const sink = folder ? await folderSink(folder, name) : blobSink(to);
-  const watch = watched(file, pieces);
+  const watch = watched(file, along ? guessedAlong(pieces) : pieces);
+  const byWhole = along ? () => {
+    const found = guessFound();
+    const held = heldBack(found, "own", to);
+    const whole = held && held !== "already" ? null : held ? to : sourceOf(found);
+    if (whole !== from) throw new GuessedAgain(found);
+  } : () => {};
   try {
     // A file in the set to make already is kept as it is, among the results.
-    if (from === to) return { ...await copyInto(sink, file, watch), from, found, kept: true };
-    // The set found is said beside the result only where the page chose it.
-    return { ...await convertInto(sink, file, from, to, watch), from, found: own ? found : null };
+    if (from === to) return { ...await copyInto(sink, file, watch, byWhole), from, kept: true };
+    return { ...await convertInto(sink, file, from, to, watch, byWhole, along), from };
   } catch (error) {
     await sink.abort();
+    if (error instanceof GuessedAgain) return { guessedAgain: true, found: error.found };
     throw error;
   }
+}
+
+class GuessedAgain extends Error {
+  constructor(found) {
+    super("guessed again");
+    this.found = found;
+  }
+}
+
+// The pieces, each after the first fed to the guess as it is taken; the
+// module's block is free then (see convertInto).
+function guessedAlong(pieces) {
+  let first = true;
+  let decided = false;
+  return async () => {
+    const piece = await pieces();
+    if (piece && !first && !decided) decided = guessFeed(piece);
+    first = false;
+    return piece;
+  };
 }
 
 // The pieces of a file, with what its first and last bytes were as they were
@@ -237,15 +287,25 @@ let verdicts, candidates;
 // where the rest cannot change the verdict.
 async function guessOf(nextPiece) {
   translator.guess_start();
-  for (let decided = false; !decided;) {
+  for (;;) {
     const value = await nextPiece();
-    if (!value) break;
-    for (let at = 0; at < value.length; at += blockSize) {
-      const part = value.subarray(at, at + blockSize);
-      block().set(part);
-      if (translator.guess_read(part.length)) { decided = true; break; }
-    }
+    if (!value || guessFeed(value)) break;
   }
+  return guessFound();
+}
+
+// A piece more for the guess, through the module's block; true once the rest
+// cannot change the verdict.
+function guessFeed(value) {
+  for (let at = 0; at < value.length; at += blockSize) {
+    const part = value.subarray(at, at + blockSize);
+    block().set(part);
+    if (translator.guess_read(part.length)) return true;
+  }
+  return false;
+}
+
+function guessFound() {
   const result = translator.guess_result();
   const line = new TextDecoder().decode(new Uint8Array(translator.memory.buffer, translator.guess_words(), translator.guess_words_length()));
   return { verdict: verdicts[result & 0xff], set: candidates[(result >> 8) & 0xff], second: candidates[(result >> 16) & 0xff],
@@ -309,7 +369,9 @@ function piecesOf(file) {
 // The pieces are gathered in the module's block, translated there when it
 // is full, and what they become goes from the module's memory to the sink.
 // UTF-16 text, found so or marked so, goes in as the same text in UTF-8.
-async function convertInto(sink, file, from, to, watch) {
+// With `along`, what a piece leaves in the block is translated at its end,
+// so that the guess may use the block for the next.
+async function convertInto(sink, file, from, to, watch, byWhole, along) {
   let utf16 = from.startsWith("utf-16") ? from : null;
   if (utf16) from = "utf-8";
   // UTF-16 into UTF-8 loses nothing, and asks nothing of the module.
@@ -342,6 +404,10 @@ async function convertInto(sink, file, from, to, watch) {
       }
       progress(done + Math.floor(read * at / bytes.length));
     }
+    if (along && filled) {
+      await sink.write(translateBlock(filled, from, to, false));
+      filled = 0;
+    }
     done += read;
     progress(done);
   };
@@ -359,6 +425,7 @@ async function convertInto(sink, file, from, to, watch) {
   if (!asItIs && (filled || from === "utf-8")) await sink.write(translateBlock(filled, from, to, true));
   // A file that changed while it was read gives what it had at no moment.
   await watch.unchanged(done);
+  byWhole();
   const blob = await sink.finish();
   return { kind: "converted", blob,
     tallies: new Uint32Array(translator.memory.buffer, translator.tallies(), 256).slice(),
@@ -380,7 +447,7 @@ function fromUtf16(decoder, bytes) {
   }
 }
 
-async function copyInto(sink, file, watch) {
+async function copyInto(sink, file, watch, byWhole) {
   let done = 0;
   for (;;) {
     const value = await watch.next();
@@ -390,6 +457,7 @@ async function copyInto(sink, file, watch) {
     postMessage({ kind: "progress", done });
   }
   await watch.unchanged(done);
+  byWhole();
   return { kind: "converted", blob: await sink.finish() };
 }
 

@@ -884,13 +884,23 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
   it("holds a file with NULs as not text, and finds a set past 8 MiB of ASCII", async () => {
     // The guess reads the whole file, not only its first read.
     const tail = iconv("UTF-8", "CP437", german.repeat(20));
-    const files = { "nuls.txt": Buffer.from("text\x00\x00more\n"), "late.txt": Buffer.concat([Buffer.alloc(9 << 20, "plain ascii\n"), tail]) };
+    // Past its first read, the guess goes on as the file is converted by
+    // what the start says; an end that says otherwise has the file
+    // converted again, or held back, by the whole file's verdict.
+    const ascii = Buffer.alloc(9 << 20, "plain ascii\n");
+    const files = { "nuls.txt": Buffer.from("text\x00\x00more\n"), "late.txt": Buffer.concat([ascii, tail]),
+      "late-nul.txt": Buffer.concat([ascii, Buffer.from("\x00")]), "lettre.txt": Buffer.concat(Array(100000).fill(iconv("UTF-8", charmap, french))) };
     const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
     await choose("own", "utf-8", paths);
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
     const lines = await textOf("#results li");
     assert.match(lines.find((line) => line.startsWith("nuls.txt")), /Is not text; not converted\./);
+    assert.match(lines.find((line) => line.startsWith("late-nul.txt")), /Is not text; not converted\./);
     assert.match(lines.find((line) => line.startsWith("late.txt")), /From the PC set( \(\w+\))?: Nothing lost/);
+    assert.match(lines.find((line) => line.startsWith("lettre.txt")), /From the alternate set \(French\): Nothing lost/);
+    const saved = await savedBy("a[download]", true);
+    assert.deepEqual(saved, { "late.utf8.txt": sha256(Buffer.concat([ascii, Buffer.from(german.repeat(20))])),
+      "lettre.utf8.txt": sha256(Buffer.from(french.repeat(100000))) });
     // A file held back offers no conversion into the set it would become.
     await choose("own", "pc", [join(folder, "nuls.txt")]);
     await waitFor("document.getElementById('status').textContent.startsWith('Done')");
