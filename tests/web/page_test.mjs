@@ -943,9 +943,16 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     const files = { [long]: iconv("UTF-8", charmap, french), "many.txt": Buffer.from(`${french}${replaced}\n`),
       "court.txt": Buffer.from("ab\x8a", "latin1") };
     const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
-    await choose("own", "pc", paths);
-    await waitFor("document.getElementById('status').textContent.startsWith('Done')");
-    for (const width of [1280, 800, 640, 320]) {
+    // Into the PC set, the report of what was replaced; into UTF-8, a held
+    // file's button for each set.
+    for (const to of ["pc", "utf-8"]) for (const width of [1280, 800, 640, 320, 240]) {
+      if (width === 1280) {
+        await page().setViewport({ width, height: 900 });
+        await choose("own", to, paths);
+        // Done, and the held file's buttons of this run: into UTF-8, one for each set.
+        await waitFor("document.getElementById('status').textContent.startsWith('Done') && " +
+          `document.querySelectorAll('button[aria-label^="From the PC set"]').length === ${to === "utf-8" ? 1 : 0}`);
+      }
       await page().setViewport({ width, height: 900 });
       await waitFor(`innerWidth === ${width} && document.querySelectorAll('#results .file .controls').length === 3`);
       await page().evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
@@ -967,7 +974,7 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
         });
         return found;
       });
-      assert.deepEqual(faults, [], `at ${width} px`);
+      assert.deepEqual(faults, [], `at ${width} px, into ${to}`);
       assert.ok(await page().evaluate(() => document.documentElement.scrollWidth <= innerWidth), `wider than ${width} px`);
     }
   });
