@@ -1,14 +1,37 @@
-// altguess's own services on Windows (guess/services.hpp): names come in
-// UTF-16 and are printed in UTF-8, as are the system's words for a failure.
+// altguess's and altconv's services on Windows (guess/services.hpp): names
+// come in UTF-16 and are printed in UTF-8, as are the system's words for a
+// failure; on a console, as the characters they are.
 #include <windows.h>
 
 #include "guess/services.hpp"
 
 namespace {
 
+// A console shows bytes in its own code page (437 or 850, say), where a
+// name in UTF-8 would be mojibake: it is given the text in UTF-16, a part
+// of whole characters at a time.
+bool write_to_console(HANDLE console, const char* text, DWORD length)
+{
+    wchar_t wide[4096];
+    for (DWORD at = 0; at < length;) {
+        DWORD part = length - at < 4000 ? length - at : 4000;
+        while (part < length - at && part > 0 && (static_cast<unsigned char>(text[at + part]) & 0xC0) == 0x80)
+            --part;
+        const int count = MultiByteToWideChar(CP_UTF8, 0, text + at, static_cast<int>(part), wide, 4096);
+        DWORD written;
+        if (count <= 0 || !WriteConsoleW(console, wide, static_cast<DWORD>(count), &written, nullptr))
+            return false;
+        at += part;
+    }
+    return true;
+}
+
 // Through the translator's write: all of it, or false.
 bool write_all(HANDLE handle, const char* text, DWORD length)
 {
+    DWORD mode;
+    if (GetConsoleMode(handle, &mode))
+        return write_to_console(handle, text, length);
     unsigned written;
     return platform::write_file(static_cast<platform::FileHandle>(reinterpret_cast<INT_PTR>(handle)),
                                 reinterpret_cast<const unsigned char*>(text), length, written) &&

@@ -479,6 +479,24 @@ class Altguess(WindowsTest):
         self.assertEqual((made.returncode, made.stdout), (FILE_FAILURE, SOURCE_CANNOT_BE_OPENED))
 
 
+class Console(WindowsTest):
+    """A name beyond ASCII, written to a console, which shows text in its own
+    code page: wine gives a program a console on a terminal (script's)."""
+
+    def test_names_on_a_console_are_the_characters_they_are(self):
+        self.assertIsNotNone(shutil.which("script"), "script (bsdutils) runs a program on a terminal")
+        (self.folder / "old").mkdir()
+        (self.folder / "old" / "café.txt").write_bytes(b"x\xe9y\n")
+        for name, args, said in [("altguess", ["old/café.txt"], "old/café.txt: unsure"),
+                                 ("altconv", ["old", "new"], "altconv: old/café.txt: left out: unsure")]:
+            with self.subTest(name=name):
+                shutil.copy(PROGRAM_DIR / f"{name}.exe", self.folder)
+                command = " ".join(["wine", f"{name}.exe", *args])
+                shown = subprocess.run(["script", "-qec", command, "/dev/null"], cwd=self.folder, env=ENVIRONMENT,
+                                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120).stdout
+                self.assertIn(said.encode(), shown)
+
+
 class Distribution(WindowsTest):
     def test_programs_import_only_system_dlls(self):
         for name in ["alttopc", "pctoalt", "altguess", "altconv"]:
