@@ -42,16 +42,20 @@ function addLine(path) {
 
 // A line changed: drawn again at the next frame if it is in sight, with the
 // focus where it was: on the same control where the line has it still, else
-// on the line, so that the next Tab goes on from there.
+// on the line, so that the next Tab goes on from there. A line with the
+// focus is drawn again at once, so that the focus is never on the page's
+// body between two frames.
 function changed(line) {
+  let focused = null;
   if (line.element) {
-    const focused = line.element.contains(document.activeElement) ? document.activeElement : null;
+    focused = line.element.contains(document.activeElement) ? document.activeElement : null;
     line.refocus = !focused ? null : focused.matches(".show") ? ".show" : focused.matches("a") ? "a" : ".file";
     line.element.remove();
     results.shown.delete(line.index);
     line.element = null;
   }
-  redraw();
+  if (focused) drawLines();
+  else redraw();
 }
 
 function redraw() {

@@ -1008,6 +1008,44 @@ with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
     assert.equal(await page().evaluate(() => document.activeElement.id), "status");
   });
 
+  it("takes the keyboard alone through a line of each kind, in the order seen", async () => {
+    // Converted, kept as it is, held back with its buttons, not text: Tab
+    // goes through every control of the list in its order, and Shift+Tab
+    // back, never to the page's body; Enter on Show opens the preview and
+    // leaves the focus on it.
+    const files = { "a lettre.txt": iconv("UTF-8", charmap, french), "b note.txt": Buffer.from(french),
+      "c court.txt": Buffer.from("ab\x8a", "latin1"), "d binary": Buffer.from("x\x00y") };
+    const paths = Object.entries(files).map(([name, data]) => { writeFileSync(join(folder, name), data); return join(folder, name); });
+    await choose("own", "utf-8", paths);
+    await waitFor("document.getElementById('status').textContent.startsWith('Done')" +
+      " && document.querySelectorAll('#results .file .controls').length === 4");
+    const name = () => page().evaluate(() => {
+      const e = document.activeElement;
+      return e === document.body ? "body" : e.getAttribute("aria-label") ?? e.textContent;
+    });
+    const controls = await page().$$eval("#results a, #results button", (all) => all.map((e) => e.getAttribute("aria-label") ?? e.textContent));
+    assert.ok(controls.length >= 8, controls.join(" | "));
+    await page().focus("#results a");
+    const forward = [await name()];
+    for (let i = 1; i < controls.length; i++) {
+      await page().keyboard.press("Tab");
+      forward.push(await name());
+    }
+    assert.deepEqual(forward, controls);
+    const back = [];
+    for (let i = 1; i < controls.length; i++) {
+      await page().keyboard.down("Shift");
+      await page().keyboard.press("Tab");
+      await page().keyboard.up("Shift");
+      back.push(await name());
+    }
+    assert.deepEqual(back, controls.slice(0, -1).reverse());
+    await page().focus('#results .show[aria-label="Show c court.txt"]');
+    await page().keyboard.press("Enter");
+    await waitFor("!document.getElementById('preview').hidden");
+    assert.equal(await name(), "Hide c court.txt");
+  });
+
   it("says how far a run is once a second at most, not at each file", async () => {
     // The status is a live region: each change is read out.
     await page().evaluate(() => {
