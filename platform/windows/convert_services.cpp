@@ -256,6 +256,19 @@ bool facts_of(HANDLE handle, platform::Facts& facts)
     return true;
 }
 
+// An open handle kept as a folder's, or closed where it is no folder.
+bool as_folder(HANDLE handle, platform::FileHandle& folder)
+{
+    platform::Facts facts;
+    if (!facts_of(handle, facts) || facts.kind != platform::Kind::folder) {
+        CloseHandle(handle);
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    folder = from_handle(handle);
+    return true;
+}
+
 // The times and attributes of the facts onto an open handle; 0 leaves a
 // time as it is.
 bool set_facts(HANDLE handle, const platform::Facts& facts, ULONG attributes)
@@ -398,15 +411,7 @@ bool platform::open_named_folder(FileName name, FileHandle& folder)
     HANDLE handle;
     if (!open_named(name, source_folder_access, folder_sharing, handle))
         return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        CloseHandle(handle);
-        SetLastError(ERROR_DIRECTORY);
-        return false;
-    }
-    folder = from_handle(handle);
-    return true;
+    return as_folder(handle, folder);
 }
 
 bool platform::open_folder_in(FileHandle folder, const char* name, FileHandle& opened)
@@ -415,14 +420,7 @@ bool platform::open_folder_in(FileHandle folder, const char* name, FileHandle& o
     if (!open_in(to_handle(folder), name, source_folder_access, folder_sharing, open_existing, FILE_DIRECTORY_FILE, 0,
                  handle))
         return false;
-    Facts facts;
-    if (!facts_of(handle, facts) || facts.kind != Kind::folder) {
-        CloseHandle(handle);
-        SetLastError(ERROR_DIRECTORY);
-        return false;
-    }
-    opened = from_handle(handle);
-    return true;
+    return as_folder(handle, opened);
 }
 
 bool platform::make_folder_in(FileHandle folder, const char* name, FileHandle& made)
