@@ -955,6 +955,12 @@ void walk_failed(const char* folder_place, const char* name, const char* what, b
     any_amiss = true;
 }
 
+// Whether two names' facts are of one file or folder, however reached.
+bool is_one(const platform::Facts& a, const platform::Facts& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
 // The folders that the walk is inside, from SOURCE down, by their places.
 unsigned walk_chain[deepest];
 
@@ -964,8 +970,7 @@ unsigned walk_chain[deepest];
 bool is_above(const platform::Facts& facts, unsigned depth)
 {
     for (unsigned d = 0; d <= depth; ++d) {
-        const platform::Facts& above = folders[walk_chain[d]].facts;
-        if (above.device == facts.device && above.inode == facts.inode)
+        if (is_one(folders[walk_chain[d]].facts, facts))
             return true;
     }
     return false;
@@ -1084,7 +1089,7 @@ bool is_inside(platform::FileHandle start, const platform::Facts& source)
             platform::close_file(folder);
             return false;
         }
-        if (facts.device == source.device && facts.inode == source.inode) {
+        if (is_one(facts, source)) {
             platform::close_file(folder);
             return true;
         }
