@@ -134,7 +134,7 @@ FAULTS = [
      "bool decided() const { return nuls_ != 0 || utf16_ != Utf16::le", "^altguess$"),
     ("page", "platform/web/worker.js", "      utf16 ??= markOfUtf16(value);\n", "", "web_page_chromium"),
     ("page", "platform/web/worker.js", "      else along = true;\n", "      else along = false;\n", "web_page_chromium"),
-    ("page", "platform/web/worker.js", "    if (whole !== from) throw new GuessedAgain(found);\n", "", "web_page_chromium"),
+    ("page", "platform/web/worker.js", "    if (wayOf(found, \"own\", to).from !== from) throw new GuessedAgain(found);\n", "", "web_page_chromium"),
     ("page", "platform/web/worker.js", "    if (!same(start, head) || !same(end, tail))", "    if (false)",
      "web_page_firefox"),
     ("page", "platform/web/list.js", "made.chosen ? `From ${setName[from]}: ` :", "false ? `` :",

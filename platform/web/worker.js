@@ -159,23 +159,31 @@ async function convert({ file, from, to, folder, name, anyway }) {
     const first = await pieces();
     pieces = replayed(first, pieces);
     found = await guessOf(replayed(first, async () => null));
-    const early = heldBack(found, from, to);
     if (own && file.size > readSize) {
-      if (early && early !== "already") found = await guessOf(piecesOf(file));
+      if (wayOf(found, from, to).why) found = await guessOf(piecesOf(file));
       else along = true;
     }
-    const held = heldBack(found, from, to);
-    if (held && held !== "already") return { kind: "held", why: held, found };
-    from = held ? to : own ? sourceOf(found) : from;
+    const way = wayOf(found, from, to);
+    if (way.why) return { kind: "held", why: way.why, found };
+    from = way.from;
   }
   const made = await convertBy(file, from, to, folder, name, pieces, along);
   if (!made.guessedAgain) return { ...made, found: own || made.kept ? found : null };
   // The file's end changed its verdict: converted again, read once more, by
   // the whole file's.
   found = made.found;
-  const held = heldBack(found, "own", to);
-  if (held && held !== "already") return { kind: "held", why: held, found };
-  return { ...await convertBy(file, held ? to : sourceOf(found), to, folder, name, piecesOf(file), false), found };
+  const way = wayOf(found, "own", to);
+  if (way.why) return { kind: "held", why: way.why, found };
+  return { ...await convertBy(file, way.from, to, folder, name, piecesOf(file), false), found };
+}
+
+// How a file is read by the verdict found: from the set the user chose, or
+// from its own (`from` "own"), or as it is where it is in the set to make
+// already; or not at all, held back, and why.
+function wayOf(found, from, to) {
+  const held = heldBack(found, from, to);
+  if (held && held !== "already") return { why: held };
+  return { from: held ? to : from === "own" ? sourceOf(found) : from };
 }
 
 // The file from a set into the sink, or kept as it is where it is in the set
@@ -187,9 +195,7 @@ async function convertBy(file, from, to, folder, name, pieces, along) {
   const watch = watched(file, along ? guessedAlong(pieces) : pieces);
   const byWhole = along ? () => {
     const found = guessFound();
-    const held = heldBack(found, "own", to);
-    const whole = held && held !== "already" ? null : held ? to : sourceOf(found);
-    if (whole !== from) throw new GuessedAgain(found);
+    if (wayOf(found, "own", to).from !== from) throw new GuessedAgain(found);
   } : () => {};
   try {
     // A file in the set to make already is kept as it is, among the results.
